@@ -1,0 +1,51 @@
+# Shared build settings and helpers for the subsystem libraries, tests and fuzz targets.
+
+set(QUORVANE_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+
+set(QUORVANE_SANITIZER_FLAGS)
+if(QUORVANE_SANITIZE)
+  set(QUORVANE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${QUORVANE_SANITIZER_FLAGS})
+  add_link_options(${QUORVANE_SANITIZER_FLAGS})
+endif()
+if(QUORVANE_FUZZ)
+  # Every library is instrumented for coverage; only the fuzz targets get the libFuzzer main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# quorvane_subsystem(NAME [DEPS lib...] [SYSTEM lib...])
+# One static library per folder of src/: every .cpp directly inside the folder, plus the
+# Linux implementations under platform/linux when the folder is platform.
+function(quorvane_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/linux)
+    file(GLOB os_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/linux/*.cpp)
+    list(APPEND sources ${os_sources})
+  endif()
+  if(NOT sources)
+    add_library(quorvane_${name} INTERFACE)
+    target_include_directories(quorvane_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(quorvane_${name} INTERFACE ${ARG_DEPS} ${ARG_SYSTEM})
+    return()
+  endif()
+  add_library(quorvane_${name} STATIC ${sources})
+  target_include_directories(quorvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(quorvane_${name} PRIVATE ${QUORVANE_WARNINGS})
+  target_link_libraries(quorvane_${name} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM})
+endfunction()
+
+# quorvane_test_suite(NAME [DEPS lib...])
+# One GoogleTest executable per folder of tests/: every *_test.cpp in it.
+function(quorvane_test_suite name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name}_tests ${sources})
+  target_compile_options(${name}_tests PRIVATE ${QUORVANE_WARNINGS})
+  target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} quorvane_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "json/error.h"
+#include "store/app_settings.h"
+
+namespace quorvane {
+
+namespace json {
+class Content;
+class Value;
+class Writer;
+}  // namespace json
+
+// The stored profile text (compact, declaration order), appended to `out`.
+void app_settings_to_json(const AppSettings& settings, std::string& out);
+
+// The same text, written into a writer that is writing a larger document (the page's setup view).
+void serialize_app_settings(json::Writer& writer, const AppSettings& settings);
+
+// The record as a generic object (keys in byte order, reals widened exactly to double).
+[[nodiscard]] json::Value app_settings_to_value(const AppSettings& settings);
+
+// Reads a stored profile: one value, object or array form, then only white space.
+[[nodiscard]] std::expected<AppSettings, json::Error> parse_app_settings(std::string_view text);
+
+// Reads the `settings` member of a save_setup request as the request reader buffered it.
+[[nodiscard]] std::expected<AppSettings, json::Error> deserialize_app_settings_content(
+    const json::Content& value);
+
+// Read the `settings` argument of the page's save command, when it is an object or an array.
+[[nodiscard]] std::expected<AppSettings, json::Error> deserialize_app_settings_map(
+    const json::Value& object);
+[[nodiscard]] std::expected<AppSettings, json::Error> deserialize_app_settings_seq(
+    const json::Value& array);
+
+}  // namespace quorvane
