@@ -1,0 +1,97 @@
+#include "service/diagnostics.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/app_identity.h"
+#include "base/os_error.h"
+#include "base/utc_clock.h"
+#include "json/writer.h"
+#include "printing/utf8_lossy.h"
+#include "store/settings_store.h"
+#include "store/store.h"
+
+namespace quorvane {
+namespace {
+
+// The platform member names the system the program runs on.
+constexpr std::string_view kPlatformName = "linux";
+
+std::expected<void, std::string> write_whole_file(const std::filesystem::path& path,
+                                                  std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    return std::unexpected(os_error_text(errno));
+  }
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(os_error_text(error));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) {
+    return std::unexpected(os_error_text(errno));
+  }
+  return {};
+}
+
+}  // namespace
+
+json::Value::Array jobs_to_json(std::vector<PrintJobRecord> jobs) {
+  json::Value::Array out;
+  out.reserve(jobs.size());
+  for (auto& job : jobs) {
+    json::Value::Object object;
+    object.emplace("code", json::Value::string(std::move(job.code)));
+    object.emplace("error", json::Value::optional_string(job.error));
+    object.emplace("jobId", json::Value::string(std::move(job.jobId)));
+    object.emplace("spoolReference", json::Value::optional_string(job.spoolReference));
+    object.emplace("status", json::Value::string(std::move(job.status)));
+    object.emplace("updatedAt", json::Value::string(std::move(job.updatedAt)));
+    out.push_back(json::Value::object(std::move(object)));
+  }
+  return out;
+}
+
+std::expected<std::string, std::string> export_diagnostics() {
+  auto store = open_store();
+  if (!store) {
+    return std::unexpected(store.error().text());
+  }
+  auto settings = load_settings(*store);
+  if (!settings) {
+    return std::unexpected(settings.error().text());
+  }
+  auto jobs = recent_jobs(*store, 50);
+  if (!jobs) {
+    return std::unexpected(jobs.error().text());
+  }
+
+  json::Value::Object object;
+  object.emplace("exportedAt", json::Value::string(format_rfc3339(utc_now())));
+  object.emplace("appVersion", json::Value::string(std::string(kAppVersion)));
+  object.emplace("platform", json::Value::string(std::string(kPlatformName)));
+  object.emplace("printerConfigured", json::Value::boolean(settings->printerName.has_value()));
+  object.emplace("paper", json::Value::array({json::Value::real(settings->paperWidthIn),
+                                              json::Value::real(settings->paperHeightIn)}));
+  object.emplace("dpi", json::Value::unsigned_integer(settings->dpi));
+  object.emplace("jobs", json::Value::array(jobs_to_json(std::move(*jobs))));
+
+  const auto path =
+      store->data_dir() / ("diagnostics-" + format_file_stamp(utc_now()) + ".json");
+  if (auto written = write_whole_file(path, json::to_pretty(json::Value::object(std::move(object))));
+      !written) {
+    return std::unexpected(written.error());
+  }
+  return utf8_lossy(path.string());
+}
+
+}  // namespace quorvane

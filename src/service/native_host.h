@@ -1,0 +1,29 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "service/service_response.h"
+
+namespace quorvane {
+
+// Answers one request body (1 to 1,048,576 bytes) with one reply.
+using RequestAnswerer = std::function<ServiceResponse(std::span<const char> body)>;
+
+// Serves framed requests from `input_fd` and writes one framed reply for each to `output_fd`
+// until the input ends. Returns nothing when the conversation ended normally, or the text of the
+// I/O error that ended it ("failed to fill whole buffer" for input ending inside a body).
+[[nodiscard]] std::expected<void, std::string> run_native_host_loop(int input_fd, int output_fd,
+                                                                    const RequestAnswerer& answer);
+
+// The host role: serves standard input and output with the request service until the input ends.
+[[nodiscard]] std::expected<void, std::string> run_native_host();
+
+// Writes one reply frame: the length, the compact body, replaced by the RESPONSE_TOO_LARGE reply
+// when the body would reach 1,048,576 bytes.
+[[nodiscard]] std::expected<void, std::string> write_native_message(int output_fd,
+                                                                    const ServiceResponse& response);
+
+}  // namespace quorvane

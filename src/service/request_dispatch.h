@@ -1,0 +1,41 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/file_lock.h"
+#include "printing/print_platform.h"
+#include "service/native_request.h"
+#include "service/service_response.h"
+
+namespace quorvane {
+
+// What requests reach beyond the store: the printers, and the start of the setup window.
+struct ServiceEnvironment {
+  PrintPlatform printing;
+  // Starts the desktop role in a new process without waiting; fails with the system's text.
+  std::function<std::expected<void, std::string>()> open_setup_window;
+};
+
+// Starts this executable again with "--gui", detached.
+[[nodiscard]] std::expected<void, std::string> start_setup_window_process();
+
+// The one entry of the request service: version check, store, operations lock, settings, then
+// the request; every failure is a reply. The lock is released before the store is closed.
+[[nodiscard]] ServiceResponse handle_request(NativeRequest request,
+                                             const ServiceEnvironment& environment);
+
+// Waits, without a time-out, for the exclusive lock on "operations.lock" in the data folder;
+// fails with the system's error text.
+[[nodiscard]] std::expected<platform::FileLock, std::string> acquire_operations_lock(
+    const std::filesystem::path& data_dir);
+
+// The reply of get_setup and of a successful save_setup: the setup view, read afresh.
+[[nodiscard]] ServiceResponse handle_get_setup(const ServiceEnvironment& environment);
+
+// The reply of open_settings.
+[[nodiscard]] ServiceResponse handle_open_settings(const ServiceEnvironment& environment);
+
+}  // namespace quorvane

@@ -1,0 +1,68 @@
+#include "platform/file_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace quorvane::platform {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(FileLock, SecondHandleInSameProcessWaitsForTheFirst) {
+  testing::TempDir dir;
+  const auto path = dir.path() / "operations.lock";
+  auto first = FileLock::acquire(path);
+  ASSERT_TRUE(first.has_value()) << first.error();
+
+  std::atomic<bool> second_held = false;
+  std::thread waiter([&] {
+    auto second = FileLock::acquire(path);
+    ASSERT_TRUE(second.has_value()) << second.error();
+    second_held = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(second_held) << "the second lock was granted while the first was held";
+
+  { auto released = std::move(*first); }
+  waiter.join();
+  EXPECT_TRUE(second_held);
+}
+
+TEST(FileLock, ExistingContentIsKeptAndMissingFileIsCreatedEmpty) {
+  testing::TempDir dir;
+  const auto existing = dir.path() / "with-content.lock";
+  std::ofstream(existing, std::ios::binary) << "left by someone";
+  {
+    auto lock = FileLock::acquire(existing);
+    ASSERT_TRUE(lock.has_value()) << lock.error();
+  }
+  EXPECT_EQ(read_file(existing), "left by someone");
+
+  const auto fresh = dir.path() / "fresh.lock";
+  {
+    auto lock = FileLock::acquire(fresh);
+    ASSERT_TRUE(lock.has_value()) << lock.error();
+  }
+  EXPECT_TRUE(std::filesystem::exists(fresh));
+  EXPECT_EQ(std::filesystem::file_size(fresh), 0U);
+}
+
+TEST(FileLock, UnopenableFileGivesTheSystemText) {
+  testing::TempDir dir;
+  auto lock = FileLock::acquire(dir.path() / "missing-folder" / "operations.lock");
+  ASSERT_FALSE(lock.has_value());
+  EXPECT_EQ(lock.error(), "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace quorvane::platform

@@ -1,0 +1,153 @@
+#include "service/request_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quorvane {
+namespace {
+
+std::expected<NativeRequest, json::Error> decode(std::string_view body) {
+  return parse_native_request(std::span<const char>(body.data(), body.size()));
+}
+
+const std::string kUnknownBogus =
+    "unknown variant `bogus`, expected one of `get_status`, `get_setup`, `save_setup`, "
+    "`print_random_label`, `print_manual_label`, `reprint_last`, `set_paused`, `set_prefixes`, "
+    "`open_settings`";
+
+std::string nested(int levels, std::string_view inner_member) {
+  // The request object is level 1; `levels - 1` arrays sit inside an ignored member.
+  std::string text = R"({"type":"get_status","version":1,"x":)";
+  text += std::string(static_cast<std::size_t>(levels - 1), '[');
+  text += std::string(static_cast<std::size_t>(levels - 1), ']');
+  text += inner_member;
+  text += "}";
+  return text;
+}
+
+TEST(RequestDecoder, RefusesWithTheExactTextAndPosition) {
+  struct Case {
+    std::string body;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"{}", "missing field `type` at line 1 column 2"},
+      {"[]", "missing field `type` at line 1 column 2"},
+      {R"({"Type":"get_status","version":1})", "missing field `type` at line 1 column 33"},
+      {R"({"type":"GET_STATUS","version":1})",
+       "unknown variant `GET_STATUS`, expected one of `get_status`, `get_setup`, `save_setup`, "
+       "`print_random_label`, `print_manual_label`, `reprint_last`, `set_paused`, "
+       "`set_prefixes`, `open_settings` at line 1 column 20"},
+      {R"({"type":"bogus","version":1})", kUnknownBogus + " at line 1 column 15"},
+      {R"({"type":5})", "invalid type: integer `5`, expected variant identifier at line 1 column 9"},
+      {R"({"type":[1]})", "invalid type: sequence, expected variant identifier at line 1 column 8"},
+      {R"({"type":"get_status","type":"get_status","version":1})",
+       "duplicate field `type` at line 1 column 27"},
+      {R"({"type":"get_status","type" :1})", "duplicate field `type` at line 1 column 28"},
+      {R"({"type":"get_status"})", "missing field `version`"},
+      {R"({"type":"print_manual_label","code":"F24"})", "missing field `version`"},
+      {R"({"type":"print_manual_label","version":1,"code":"F24"})", "missing field `requestId`"},
+      {R"(["get_status"])",
+       "invalid length 0, expected struct variant NativeRequest::GetStatus with 1 element"},
+      {R"(["get_status",1,2])", "invalid length 2, expected 1 element in sequence"},
+      {R"(["print_manual_label",1,"F24"])",
+       "invalid length 2, expected struct variant NativeRequest::PrintManualLabel with 3 "
+       "elements"},
+      {R"(["set_paused",1,true,false])", "invalid length 3, expected 2 elements in sequence"},
+      {R"({"type":"get_status","version":256})", "invalid value: integer `256`, expected u8"},
+      {R"({"type":"get_status","version":-1})", "invalid value: integer `-1`, expected u8"},
+      {R"({"type":"get_status","version":1.0})",
+       "invalid type: floating point `1.0`, expected u8"},
+      {R"({"type":"get_status","version":null})", "invalid type: null, expected u8"},
+      {R"({"type":"get_status","version":"1"})", "invalid type: string \"1\", expected u8"},
+      {R"({"type":"get_status","version":-0})",
+       "invalid type: floating point `-0.0`, expected u8"},
+      {R"({"type":"set_paused","version":1,"paused":1,"paused":true})",
+       "invalid type: integer `1`, expected a boolean"},
+      {R"({"type":"set_paused","version":1,"paused":true,"paused":true})",
+       "duplicate field `paused`"},
+      {R"({"type":"set_prefixes","version":1,"prefixes":"A"})",
+       "invalid type: string \"A\", expected a sequence"},
+      {R"({"type":"set_prefixes","version":1,"prefixes":["A",2]})",
+       "invalid type: integer `2`, expected a string"},
+      {R"({"type":"save_setup","version":1,"settings":5})",
+       "invalid type: integer `5`, expected struct AppSettings"},
+      {R"({"type":"print_random_label","version":1,"job":"x"})",
+       "invalid type: string \"x\", expected struct RandomLabelJob"},
+      {R"({"type":"print_random_label","version":1,"job":["j","s","l","F","24","F24"]})",
+       "invalid length 6, expected struct RandomLabelJob with 7 elements"},
+      {R"({"type":"print_manual_label","version":1,"code":null,"requestId":"x"})",
+       "invalid type: null, expected a string"},
+      {"null",
+       "invalid type: null, expected internally tagged enum NativeRequest at line 1 column 4"},
+      {"\"get_status\"",
+       "invalid type: string \"get_status\", expected internally tagged enum NativeRequest at "
+       "line 1 column 12"},
+      {"   ", "EOF while parsing a value at line 1 column 3"},
+      {"nul", "EOF while parsing a value at line 1 column 3"},
+      {"x", "expected value at line 1 column 1"},
+      {"tru ", "expected ident at line 1 column 4"},
+      {R"({"type":"get_status","version":1} x)", "trailing characters at line 1 column 35"},
+      {R"({"type":"get_status","version":1})" "\n" R"(x)", "trailing characters at line 2 column 1"},
+      {R"({"type":"get_status","version":1,})", "trailing comma at line 1 column 34"},
+      {R"({"type":"get_status","version":1)", "EOF while parsing an object at line 1 column 32"},
+      {R"({"type":"bogus","version":1} x)", kUnknownBogus + " at line 1 column 15"},
+      {R"({"type":"get_status"} x)", "missing field `version`"},
+      {nested(128, ""), "recursion limit exceeded at line 1 column 164"},
+  };
+  for (const auto& row : cases) {
+    const auto result = decode(row.body);
+    ASSERT_FALSE(result.has_value()) << row.body;
+    EXPECT_EQ(result.error().text(), row.expected) << row.body;
+  }
+}
+
+TEST(RequestDecoder, ReadsBothFormsAndIgnoresForeignMembers) {
+  const auto tag_last = decode(R"({"version":1,"type":"get_status"})");
+  ASSERT_TRUE(tag_last.has_value()) << tag_last.error().text();
+  EXPECT_EQ(tag_last->index(), 0U);
+  EXPECT_EQ(request_version(*tag_last), 1);
+
+  ASSERT_TRUE(decode(R"({"type":"get_status","version":1,"extra":{"a":[1,2,{"b":null}]}})"));
+  ASSERT_TRUE(decode(R"({"type":"get_status","version":1})" "\n"));
+
+  const auto manual = decode(
+      R"({"type":"print_manual_label","version":1,"code":"F24","requestId":"x","paused":"yes"})");
+  ASSERT_TRUE(manual.has_value()) << manual.error().text();
+  const auto& object_form = std::get<request::PrintManualLabel>(*manual);
+  EXPECT_EQ(object_form.code, "F24");
+  EXPECT_EQ(object_form.requestId, "x");
+
+  const auto array = decode(R"(["print_manual_label",1,"F24","x"])");
+  ASSERT_TRUE(array.has_value()) << array.error().text();
+  EXPECT_EQ(std::get<request::PrintManualLabel>(*array).code, "F24");
+
+  for (const char* body : {R"({"type":"get_status","version":0})",
+                           R"({"type":"get_status","version":255})"}) {
+    ASSERT_TRUE(decode(body).has_value()) << body;
+  }
+
+  const auto prefixes = decode(R"({"type":"set_prefixes","version":1,"prefixes":[]})");
+  ASSERT_TRUE(prefixes.has_value());
+  EXPECT_TRUE(std::get<request::SetPrefixes>(*prefixes).prefixes.empty());
+
+  const auto deepest = decode(nested(127, ""));
+  EXPECT_TRUE(deepest.has_value()) << deepest.error().text();
+
+  const auto job = decode(
+      R"({"job":{"jobId":"s1:F24","showId":"s1","listingId":"l","groupPrefix":"F","sequence":"24","code":"F24","detectedAt":"t"},"type":"print_random_label","version":1})");
+  ASSERT_TRUE(job.has_value()) << job.error().text();
+  EXPECT_EQ(std::get<request::PrintRandomLabel>(*job).job.jobId, "s1:F24");
+
+  const auto save = decode(
+      R"(["save_setup",1,{"paperWidthIn":2,"paperHeightIn":1,"dpi":203,"offsetXMm":0,"offsetYMm":0,"scalePercent":100,"paused":true,"prefixes":["a"]}])");
+  ASSERT_TRUE(save.has_value()) << save.error().text();
+  const auto& settings = std::get<request::SaveSetup>(*save).settings;
+  EXPECT_TRUE(settings.paused);
+  EXPECT_FALSE(settings.printerName.has_value());
+  EXPECT_EQ(settings.prefixes, std::vector<std::string>{"a"});
+}
+
+}  // namespace
+}  // namespace quorvane
