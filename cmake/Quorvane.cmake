@@ -1,6 +1,10 @@
 # Shared build settings and helpers for the subsystem libraries, tests and fuzz targets.
 
 set(QUORVANE_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+if(QUORVANE_FUZZ)
+  # The GCC build holds warnings as errors; the clang fuzz build only reports them.
+  set(QUORVANE_WARNINGS -Wall -Wextra)
+endif()
 
 set(QUORVANE_SANITIZER_FLAGS)
 if(QUORVANE_SANITIZE)

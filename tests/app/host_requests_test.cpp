@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host_session.h"
+
+namespace quorvane::testing {
+namespace {
+
+std::string save_setup(std::string_view printer, std::string_view prefixes = R"(["a"," c ","b","a"])",
+                       std::string_view logo = "null", std::string_view dpi = "203") {
+  return std::string(R"({"type":"save_setup","version":1,"settings":{"printerName":)") +
+         std::string(printer) + R"(,"paperWidthIn":2,"paperHeightIn":1,"dpi":)" + std::string(dpi) +
+         R"(,"offsetXMm":0,"offsetYMm":0,"scalePercent":100,"logoData":)" + std::string(logo) +
+         R"(,"paused":false,"prefixes":)" + std::string(prefixes) + "}}";
+}
+
+std::string random_job(std::string_view job_id, std::string_view listing = "listing-1") {
+  return std::string(R"({"type":"print_random_label","version":1,"job":{"jobId":")") +
+         std::string(job_id) +
+         R"(","showId":"s1","listingId":")" + std::string(listing) +
+         R"(","groupPrefix":"F","sequence":"24","code":"F24","detectedAt":"2026-12-16T05:00:00Z"}})";
+}
+
+const std::string kDefaultSetup =
+    R"({"ok":true,"setup":{"printers":[],"recentJobs":[],"settings":{"dpi":203,"logoData":null,"offsetXMm":0.0,"offsetYMm":0.0,"paperHeightIn":1.0,"paperWidthIn":2.0,"paused":false,"prefixes":["A","B","C","D","E","F","G"],"printerName":null,"scalePercent":100.0}},"status":"ready"})";
+
+TEST(HostRequests, UnsupportedVersionOpensNothing) {
+  HostSession session;
+  const auto replies = session.replies({R"({"type":"get_status","version":2})",
+                                        R"({"type":"set_paused","version":0,"paused":true})"});
+  const std::string refused =
+      R"({"ok":false,"status":"failed","code":"UNSUPPORTED_VERSION","message":"Only protocol version 1 is supported"})";
+  EXPECT_EQ(replies, (std::vector<std::string>{refused, refused}));
+  EXPECT_FALSE(std::filesystem::exists(session.data_dir()));
+}
+
+TEST(HostRequests, StatusPauseAndPrefixesFollowTheStoredSettings) {
+  HostSession session;
+  const auto replies = session.replies({
+      R"({"type":"get_status","version":1})",
+      R"({"type":"get_setup","version":1})",
+      R"({"type":"set_paused","version":1,"paused":true})",
+      R"({"type":"get_status","version":1})",
+      R"({"type":"set_paused","version":1,"paused":false})",
+      R"({"type":"set_prefixes","version":1,"prefixes":[" g","b","b","zz","é"]})",
+      R"({"type":"set_prefixes","version":1,"prefixes":["1",""]})",
+      save_setup(R"("")"),
+      R"({"type":"get_status","version":1})",
+      save_setup(R"("Label")"),
+      R"(["get_status",1])",
+  });
+  const std::vector<std::string> expected = {
+      R"({"ok":true,"status":"ready","configured":false})",
+      kDefaultSetup,
+      R"({"ok":true,"status":"paused"})",
+      R"({"ok":true,"status":"paused","configured":false})",
+      R"({"ok":true,"status":"ready"})",
+      R"({"ok":true,"status":"ready"})",
+      R"({"ok":false,"status":"failed","code":"INVALID_SETTINGS","message":"settings data is invalid: At least one random listing prefix is required"})",
+      R"({"ok":true,"setup":{"printers":[],"recentJobs":[],"settings":{"dpi":203,"logoData":null,"offsetXMm":0.0,"offsetYMm":0.0,"paperHeightIn":1.0,"paperWidthIn":2.0,"paused":false,"prefixes":["A","B","C"],"printerName":"","scalePercent":100.0}},"status":"ready"})",
+      R"({"ok":true,"status":"ready","configured":false,"printerName":""})",
+      R"({"ok":true,"setup":{"printers":[],"recentJobs":[],"settings":{"dpi":203,"logoData":null,"offsetXMm":0.0,"offsetYMm":0.0,"paperHeightIn":1.0,"paperWidthIn":2.0,"paused":false,"prefixes":["A","B","C"],"printerName":"Label","scalePercent":100.0}},"status":"ready"})",
+      R"({"ok":true,"status":"ready","configured":true,"printerName":"Label"})",
+  };
+  ASSERT_EQ(replies.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(replies[i], expected[i]) << "reply " << i;
+  }
+}
+
+TEST(HostRequests, BrokenRulesAndUnreadableProfileAreRefused) {
+  HostSession session;
+  const auto replies = session.replies({
+      save_setup("null", R"(["A"])", "null", "250"),
+      R"({"type":"get_status","version":1})",
+  });
+  ASSERT_EQ(replies.size(), 2U);
+  EXPECT_EQ(replies[0],
+            R"({"ok":false,"status":"failed","code":"INVALID_SETTINGS","message":"settings data is invalid: DPI must be 203 or 300"})");
+  EXPECT_EQ(replies[1], R"({"ok":true,"status":"ready","configured":false})");
+}
+
+TEST(HostRequests, JobGatesAnswerBeforeAnythingIsJournaled) {
+  HostSession session;
+  const auto replies = session.replies({
+      random_job("s1:F24"),
+      R"({"type":"reprint_last","version":1})",
+      R"({"type":"print_manual_label","version":1,"code":"F24","requestId":"not-a-uuid"})",
+      R"({"type":"print_manual_label","version":1,"code":"24","requestId":"0b7c3f8e-2a51-4c1e-9b7a-3f2d1e0c9a8b"})",
+      R"({"type":"print_manual_label","version":1,"code":"F1234567890123","requestId":"0b7c3f8e2a514c1e9b7a3f2d1e0c9a8b"})",
+      R"({"type":"set_paused","version":1,"paused":true})",
+      random_job("s1:F24"),
+      R"({"type":"set_paused","version":1,"paused":false})",
+      save_setup(R"("Label")", R"(["A"])"),
+      random_job("s1:F24"),
+      random_job("s2:F24"),
+  });
+  const std::vector<std::string> expected = {
+      R"({"ok":false,"status":"failed","code":"SETUP_REQUIRED","message":"Select a printer first"})",
+      R"({"ok":false,"status":"failed","code":"NO_LAST_JOB","message":"No submitted label is available to reprint"})",
+      R"({"ok":false,"status":"failed","code":"INVALID_CODE","message":"Invalid print request ID"})",
+      R"({"ok":false,"status":"failed","code":"INVALID_CODE","message":"Enter a letter and number, such as F24 or I1"})",
+      R"({"ok":false,"status":"failed","code":"INVALID_CODE","message":"Enter a letter followed by 1–12 digits, such as F24 or I1"})",
+      R"({"ok":true,"status":"paused"})",
+      R"({"ok":false,"status":"failed","code":"PRINTING_PAUSED","message":"Automatic printing is paused"})",
+      R"({"ok":true,"status":"ready"})",
+      R"({"ok":true,"setup":{"printers":[],"recentJobs":[],"settings":{"dpi":203,"logoData":null,"offsetXMm":0.0,"offsetYMm":0.0,"paperHeightIn":1.0,"paperWidthIn":2.0,"paused":false,"prefixes":["A"],"printerName":"Label","scalePercent":100.0}},"status":"ready"})",
+      R"({"ok":false,"status":"failed","code":"INVALID_JOB","message":"The random label job failed validation"})",
+      R"({"ok":false,"status":"failed","code":"INVALID_JOB","message":"The random label job failed validation"})",
+  };
+  ASSERT_EQ(replies.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(replies[i], expected[i]) << "reply " << i;
+  }
+}
+
+TEST(HostRequests, RenderFailureIsRequeuedAndOversizeSetupReplyIsReplaced) {
+  HostSession session;
+  // A logo that passes the stored rules but cannot be decoded makes rendering fail; the job's
+  // payload stays in the journal, which together with the logo outgrows the reply limit.
+  const std::string logo = "\"data:image/png;" + std::string(600'000, 'A') + "\"";
+  const std::string listing(500'000, 'L');
+  const auto replies = session.replies({
+      save_setup(R"("Label")", R"(["F"])", logo),
+      random_job("s1:F24", listing),
+      random_job("s1:F24", listing),
+      R"({"type":"get_setup","version":1})",
+  });
+  ASSERT_EQ(replies.size(), 4U);
+  EXPECT_EQ(replies[0].substr(0, 30), R"({"ok":true,"setup":{"printers")");
+  const std::string render_failed =
+      R"({"ok":false,"status":"failed","code":"RENDER_FAILED","message":"logo data is missing or invalid"})";
+  EXPECT_EQ(replies[1], render_failed);
+  EXPECT_EQ(replies[2], render_failed) << "a failed render lets the same job be tried again";
+  EXPECT_EQ(replies[3],
+            R"({"ok":false,"status":"failed","code":"RESPONSE_TOO_LARGE","message":"Saved settings are too large. Remove the old logo in the print helper and upload it again in the extension."})");
+  const auto labels = session.data_dir() / "labels";
+  EXPECT_TRUE(!std::filesystem::exists(labels) || std::filesystem::is_empty(labels));
+}
+
+TEST(HostRequests, OpenSettingsAnswersWhileTheSetupProcessStarts) {
+  HostSession session;
+  session.environment()["DISPLAY"] = "";
+  session.environment()["WAYLAND_DISPLAY"] = "";
+  const auto run = session.serve({R"({"type":"open_settings","version":1})"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(split_frames(run.standard_output),
+            std::vector<std::string>{R"({"ok":true,"status":"ready","message":"Settings opened"})"});
+}
+
+}  // namespace
+}  // namespace quorvane::testing

@@ -1,0 +1,38 @@
+#include "host_session.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane::testing {
+
+HostSession::HostSession() {
+  environment_ = {
+      {"HOME", home_.path().string()},
+      {"XDG_DATA_HOME", ""},
+      {"XDG_CONFIG_HOME", ""},
+      {"CUPS_SERVER", (home_.path() / "no-print-server.sock").string()},
+      {"CUPS_SERVERROOT", home_.path().string()},
+  };
+}
+
+std::filesystem::path HostSession::data_dir() const {
+  return home_.path() / ".local" / "share" / "Quorvane" / "Quorvane" / "data";
+}
+
+ProgramRun HostSession::serve_raw(const std::string& input, const std::vector<std::string>& arguments) {
+  return run_program_with_input(kExecutable, arguments, input, environment_);
+}
+
+ProgramRun HostSession::serve(const std::vector<std::string>& bodies, const std::vector<std::string>& arguments) {
+  std::string input;
+  for (const auto& body : bodies) input += native_frame(body);
+  return serve_raw(input, arguments);
+}
+
+std::vector<std::string> HostSession::replies(const std::vector<std::string>& bodies) {
+  const auto run = serve(bodies);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.standard_error, "");
+  return split_frames(run.standard_output);
+}
+
+}  // namespace quorvane::testing

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quorvane::testing {
+
+// What a finished run of the program left behind.
+struct ProgramRun {
+  std::string standard_output;
+  std::string standard_error;
+  int exit_code = -1;  // 128 + signal for a killed process
+};
+
+// Runs `program` with `arguments` (argv[0] included when `program_name` is set), feeding it
+// `input` on standard input and closing it, with the environment `environment` on top of this
+// process's (an empty value unsets the variable). Bounded by a 60-second time-out, after which the
+// program is killed.
+ProgramRun run_program_with_input(const std::filesystem::path& program,
+                                  const std::vector<std::string>& arguments,
+                                  const std::string& input,
+                                  const std::map<std::string, std::string>& environment,
+                                  const std::string& program_name = {});
+
+// Standard output closed by the reader before the program writes: the program's standard output
+// is a pipe whose read end is closed at once.
+ProgramRun run_program_with_closed_output(const std::filesystem::path& program,
+                                          const std::vector<std::string>& arguments,
+                                          const std::string& input,
+                                          const std::map<std::string, std::string>& environment);
+
+// One native-messaging frame: the 4-byte little-endian length and the body.
+std::string native_frame(std::string_view body);
+
+// Splits framed output into bodies; a trailing partial frame is returned as a last element
+// prefixed with "PARTIAL:".
+std::vector<std::string> split_frames(const std::string& output);
+
+}  // namespace quorvane::testing
