@@ -1,0 +1,57 @@
+#include "label/label_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "base/os_error.h"
+#include "label/raster_image.h"
+
+namespace quorvane {
+
+namespace {
+
+std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(
+    const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(os_error_text(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(os_error_text(errno));
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::expected<RgbaImage, std::string> read_png_file_rgba(const std::filesystem::path& path) {
+  auto bytes = read_whole_file(path);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return decode_png(*bytes);
+}
+
+std::expected<GrayImage, std::string> read_png_file_gray(const std::filesystem::path& path) {
+  auto rgba = read_png_file_rgba(path);
+  if (!rgba) return std::unexpected(std::move(rgba.error()));
+  GrayImage gray{rgba->width, rgba->height,
+                 std::vector<std::uint8_t>(std::size_t{rgba->width} * rgba->height)};
+  for (std::size_t i = 0; i < gray.pixels.size(); ++i) {
+    const std::uint8_t* p = &rgba->pixels[i * 4];
+    gray.pixels[i] = static_cast<std::uint8_t>((54U * p[0] + 183U * p[1] + 19U * p[2]) >> 8);
+  }
+  return gray;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <expected>
+#include <string_view>
+
+#include "label/gray_image.h"
+#include "label/label_error.h"
+#include "label/rgba_image.h"
+
+namespace quorvane {
+
+// Decodes a logo data URL (SVG by media type, else PNG or JPEG by content) into a gray image
+// composited over white, at the image's own pixel size (both sides at least 1).
+// Fails with InvalidLogo, Image or Svg.
+[[nodiscard]] std::expected<GrayImage, LabelError> decode_logo(std::string_view logo_data);
+
+// Each pixel's BT.709 luma in 1/256 steps, composited over white by its alpha.
+[[nodiscard]] GrayImage gray_over_white(const RgbaImage& image);
+
+}  // namespace quorvane

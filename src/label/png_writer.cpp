@@ -1,0 +1,83 @@
+#include "label/png_writer.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "base/os_error.h"
+
+namespace quorvane {
+
+namespace {
+
+struct WriteState {
+  std::FILE* file = nullptr;
+  std::string error;
+};
+
+void write_fail(png_structp png, png_const_charp message) {
+  auto* state = static_cast<WriteState*>(png_get_error_ptr(png));
+  if (state->error.empty()) state->error = message;
+  png_longjmp(png, 1);
+}
+
+void write_warning(png_structp, png_const_charp) {}
+
+void write_bytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* state = static_cast<WriteState*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, length, state->file) != length) {
+    state->error = os_error_text(errno);
+    png_error(png, "write failed");
+  }
+}
+
+void flush_bytes(png_structp) {}
+
+struct PngWriter {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngWriter() { png_destroy_write_struct(&png, info != nullptr ? &info : nullptr); }
+};
+
+struct FileClose {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+bool encode(PngWriter& writer, WriteState& state, const GrayImage& image,
+            std::vector<png_const_bytep>& rows) {
+  if (setjmp(png_jmpbuf(writer.png))) return false;
+  png_set_write_fn(writer.png, &state, write_bytes, flush_bytes);
+  png_set_IHDR(writer.png, writer.info, image.width, image.height, 8, PNG_COLOR_TYPE_GRAY,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(writer.png, writer.info);
+  rows.resize(image.height);
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    rows[y] = &image.pixels[std::size_t{y} * image.width];
+  }
+  png_write_image(writer.png, const_cast<png_bytepp>(rows.data()));
+  png_write_end(writer.png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_gray_png(const std::filesystem::path& path,
+                                                const GrayImage& image) {
+  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
+  if (!file) return std::unexpected(os_error_text(errno));
+  WriteState state{file.get(), {}};
+  PngWriter writer;
+  writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, write_fail, write_warning);
+  if (writer.png == nullptr) return std::unexpected(std::string("out of memory"));
+  writer.info = png_create_info_struct(writer.png);
+  if (writer.info == nullptr) return std::unexpected(std::string("out of memory"));
+  std::vector<png_const_bytep> rows;
+  if (!encode(writer, state, image, rows)) return std::unexpected(state.error);
+  if (std::fclose(file.release()) != 0) return std::unexpected(os_error_text(errno));
+  return {};
+}
+
+}  // namespace quorvane

@@ -1,0 +1,138 @@
+#include "label/render_label.h"
+
+#include <cmath>
+#include <system_error>
+
+#include "base/os_error.h"
+#include "base/uuid.h"
+#include "label/font_database.h"
+#include "label/font_folders.h"
+#include "label/label_code.h"
+#include "label/label_geometry.h"
+#include "label/logo.h"
+#include "label/numeric.h"
+#include "label/png_writer.h"
+#include "label/raster_image.h"
+#include "label/resample.h"
+#include "label/text_layout.h"
+
+namespace quorvane {
+
+namespace {
+
+constexpr std::uint16_t kBold = 700;
+
+bool fits(const std::vector<PositionedGlyph>& glyphs, const TextBox& box) {
+  const float right = box.left + box.width;
+  const float bottom = box.top + box.height;
+  for (const auto& g : glyphs) {
+    if (g.x < box.left || g.x + static_cast<float>(g.width) > right || g.y < box.top ||
+        g.y + static_cast<float>(g.height) > bottom) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void draw_glyphs(GlyphFont& font, const std::vector<PositionedGlyph>& glyphs, GrayImage& label) {
+  const std::int64_t width = label.width;
+  const std::int64_t height = label.height;
+  for (const auto& glyph : glyphs) {
+    const std::vector<std::uint8_t> coverage = font.rasterize(glyph);
+    const std::int64_t gx = label_math::to_s32(label_math::round_half_away(glyph.x));
+    const std::int64_t gy = label_math::to_s32(label_math::round_half_away(glyph.y));
+    for (std::uint32_t r = 0; r < glyph.height; ++r) {
+      const std::int64_t y = gy + r;
+      if (y < 0 || y >= height) continue;
+      for (std::uint32_t c = 0; c < glyph.width; ++c) {
+        const std::int64_t x = gx + c;
+        const std::uint8_t v = coverage[std::size_t{r} * glyph.width + c];
+        if (v == 0 || x < 0 || x >= width) continue;
+        label.pixels[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint8_t>(255 - v);
+      }
+    }
+  }
+}
+
+// The resampler's single-precision pass over width x target height dominates the memory use.
+bool within_image_budget(std::uint32_t width, std::uint32_t height) {
+  return std::uint64_t{width} * height * sizeof(float) <= kImageMemoryLimit;
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, LabelError> render_label(
+    std::string_view code, const AppSettings& settings, const std::filesystem::path& labels_folder) {
+  if (!is_valid_label_code(code)) return std::unexpected(LabelError::invalid_code());
+
+  std::optional<GrayImage> logo;
+  if (settings.logoData) {
+    auto decoded = decode_logo(*settings.logoData);
+    if (!decoded) return std::unexpected(std::move(decoded.error()));
+    logo = std::move(*decoded);
+  }
+
+  const std::optional<PixelSize> logo_size =
+      logo ? std::optional<PixelSize>(PixelSize{logo->width, logo->height}) : std::nullopt;
+  const LabelLayout layout = compute_label_layout(settings, logo_size);
+  const Calibration calibration = compute_calibration(settings, layout.label);
+  // Stored settings are trusted, but a damaged row must not take the process down.
+  if (!within_image_budget(layout.label.width, layout.label.height) ||
+      !within_image_budget(layout.label.width, calibration.scaled.height) ||
+      !within_image_budget(calibration.scaled.width, calibration.scaled.height)) {
+    return std::unexpected(LabelError::image("Memory limit exceeded"));
+  }
+
+  GrayImage label{layout.label.width, layout.label.height,
+                  std::vector<std::uint8_t>(std::size_t{layout.label.width} * layout.label.height, 255)};
+  if (logo) {
+    const GrayImage fitted = resize_lanczos3(*logo, layout.logo.width, layout.logo.height);
+    logo.reset();
+    copy_clipped(fitted, label, layout.logo_x, layout.logo_y);
+  }
+
+  std::optional<GlyphFont> font;
+  {
+    FontDatabase database(sans_serif_family_name());
+    const std::vector<std::filesystem::path> folders = system_font_folders();
+    database.scan_folders(folders);
+    const auto face = database.query_sans_serif(kBold, kStretchNormal, FontStyle::Normal);
+    if (!face) return std::unexpected(LabelError::font_unavailable());
+    auto bytes = load_label_font(database, *face);
+    if (!bytes) return std::unexpected(LabelError::font_unavailable());
+    font = GlyphFont::load(std::move(*bytes), database.faces()[*face].index);
+    if (!font) return std::unexpected(LabelError::font_unavailable());
+  }
+
+  const TextBox box{static_cast<float>(layout.text_left), static_cast<float>(layout.text_top),
+                    static_cast<float>(layout.text_box.width),
+                    static_cast<float>(layout.text_box.height)};
+  float size = layout.first_text_size;
+  std::vector<PositionedGlyph> glyphs = font->layout_line(code, size, box);
+  while (!fits(glyphs, box) && size > 10.0F) {
+    size -= 2.0F;
+    glyphs = font->layout_line(code, size, box);
+  }
+  draw_glyphs(*font, glyphs, label);
+
+  std::error_code error;
+  std::filesystem::create_directories(labels_folder, error);
+  if (error) return std::unexpected(LabelError::file_system(os_error_text(error.value())));
+  const std::filesystem::path path =
+      labels_folder / ("label-" + format_uuid(random_uuid_v4()) + ".png");
+
+  GrayImage final_image{label.width, label.height,
+                        std::vector<std::uint8_t>(label.pixels.size(), 255)};
+  {
+    const GrayImage scaled =
+        resize_lanczos3(label, calibration.scaled.width, calibration.scaled.height);
+    copy_clipped(scaled, final_image, calibration.x, calibration.y);
+  }
+
+  if (auto written = write_gray_png(path, final_image); !written) {
+    return std::unexpected(LabelError::image(std::move(written.error())));
+  }
+  return path;
+}
+
+}  // namespace quorvane

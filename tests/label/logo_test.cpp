@@ -1,0 +1,209 @@
+#include "label/logo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "image_fixtures.h"
+
+namespace quorvane {
+namespace {
+
+using testing::base64;
+using testing::make_png;
+
+std::string png_url(const std::vector<std::uint8_t>& png, std::string_view media = "image/png") {
+  return "data:" + std::string(media) + ";base64," + base64(png);
+}
+
+std::string text_of(const std::expected<GrayImage, LabelError>& result) {
+  return result ? std::string("ok") : label_error_text(result.error());
+}
+
+bool all_equal(const GrayImage& image, std::uint8_t value) {
+  return std::all_of(image.pixels.begin(), image.pixels.end(), [&](auto p) { return p == value; });
+}
+
+TEST(GrayOverWhite, WeighsChannelsAndCompositesOverWhite) {
+  struct Case {
+    std::uint8_t r, g, b, a, gray;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 255, 0},     {255, 255, 255, 255, 255}, {255, 0, 0, 255, 53},
+      {0, 255, 0, 255, 182}, {0, 0, 255, 255, 18},      {0, 0, 0, 0, 255},
+      {12, 200, 7, 0, 255},  {0, 0, 0, 128, 127},
+  };
+  for (const auto& c : cases) {
+    const GrayImage gray = gray_over_white({1, 1, {c.r, c.g, c.b, c.a}});
+    EXPECT_EQ(gray.pixels.at(0), c.gray) << int(c.r) << "," << int(c.g) << "," << int(c.b) << ","
+                                         << int(c.a);
+  }
+}
+
+TEST(DecodeLogo, RejectsUnusableDataUrlsWithTheirTexts) {
+  const std::string png = base64(make_png(1, 1, 0, {0}));
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='2' height='2'/>";
+  struct Case {
+    std::string name;
+    std::string logo;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"empty", "", "logo data is missing or invalid"},
+      {"no comma", "data:image/png;base64" + png, "logo data is missing or invalid"},
+      {"capital scheme", "DATA:image/png;base64," + png, "logo data is missing or invalid"},
+      {"line break in base64", "data:image/png;base64," + png.substr(0, 8) + "\n" + png.substr(8),
+       "logo data is missing or invalid"},
+      {"missing padding", "data:image/png;base64,QQ", "logo data is missing or invalid"},
+      {"url-safe alphabet", "data:image/png;base64,-_-_", "logo data is missing or invalid"},
+      {"bad percent escape", "data:image/svg+xml,%zz", "logo data is missing or invalid"},
+      {"capital base64 marker is percent-decoded", "data:image/png;BASE64," + png,
+       "image error: The image format could not be determined"},
+      {"capital svg media type is not svg", "data:IMAGE/SVG+XML," + svg,
+       "image error: The image format could not be determined"},
+      {"empty payload", "data:image/png;base64,", "image error: The image format could not be determined"},
+      {"gif", "data:image/gif;base64," + base64(std::string_view("GIF89a\x01\x00\x01\x00")),
+       "image error: The image format GIF is not supported"},
+      {"webp", "data:image/webp;base64," + base64(std::string_view("RIFF\x10\0\0\0WEBPVP8 ", 16)),
+       "image error: The image format WebP is not supported"},
+      {"bmp", "data:image/bmp;base64," + base64(std::string_view("BM\x3a\0\0\0", 6)),
+       "image error: The image format BMP is not supported"},
+      {"huge png", png_url(testing::make_png_header_only(30000, 30000)),
+       "image error: Memory limit exceeded"},
+      {"svg not utf-8", "data:image/svg+xml,%ff%fe<svg/>",
+       "SVG error: provided data has not an UTF-8 encoding"},
+      {"svg bad gzip", "data:image/svg+xml,%1f%8b%08%00garbage",
+       "SVG error: provided data has a malformed GZip content"},
+      {"svg zero size", "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='0' height='5'/>",
+       "SVG error: SVG has an invalid size"},
+      {"svg too wide", "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='600000000' height='1'/>",
+       "SVG error: SVG has invalid dimensions"},
+      {"svg too large to allocate",
+       "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='30000' height='30000'/>",
+       "SVG error: SVG has invalid dimensions"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text_of(decode_logo(c.logo)), c.text) << c.name;
+  }
+}
+
+TEST(DecodeLogo, MalformedImagesNameTheirFormat) {
+  std::vector<std::uint8_t> truncated = make_png(4, 4, 0, std::vector<std::uint8_t>(16, 0));
+  truncated.resize(truncated.size() - 20);
+  std::vector<std::uint8_t> jpeg = testing::make_gray_jpeg(16, 16, 0);
+  jpeg.resize(20);
+  for (const auto& [data, prefix] : {std::pair{truncated, std::string("image error: Format error decoding PNG: ")},
+                                     std::pair{jpeg, std::string("image error: Format error decoding JPEG: ")}}) {
+    const std::string text = text_of(decode_logo(png_url(data)));
+    EXPECT_TRUE(text.starts_with(prefix)) << text;
+    EXPECT_GT(text.size(), prefix.size()) << text;
+  }
+  const std::string broken_svg = text_of(decode_logo("data:image/svg+xml,<svg><g></svg>"));
+  EXPECT_TRUE(broken_svg.starts_with("SVG error: SVG data parsing failed cause ")) << broken_svg;
+  EXPECT_TRUE(broken_svg.ends_with(" at 1:15")) << broken_svg;
+}
+
+TEST(DecodeLogo, ContentDecidesBetweenPngAndJpeg) {
+  const auto png = make_png(2, 1, 2, {255, 0, 0, 0, 0, 255});
+  for (std::string_view media : {"image/png", "image/jpeg", ""}) {
+    const auto logo = decode_logo(png_url(png, media));
+    ASSERT_TRUE(logo) << media << ": " << text_of(logo);
+    EXPECT_EQ(*logo, (GrayImage{2, 1, {53, 18}})) << media;
+  }
+  const auto jpeg = decode_logo(png_url(testing::make_gray_jpeg(8, 4, 100), "image/png"));
+  ASSERT_TRUE(jpeg) << text_of(jpeg);
+  EXPECT_EQ(jpeg->width, 8u);
+  EXPECT_EQ(jpeg->height, 4u);
+  for (auto p : jpeg->pixels) EXPECT_NEAR(p, 100, 1);
+}
+
+TEST(DecodeLogo, EveryPngColourTypeEndsAsGrayOverWhite) {
+  struct Case {
+    std::string name;
+    std::uint8_t color_type;
+    std::vector<std::uint8_t> samples;
+    std::vector<std::uint8_t> gray;
+  };
+  const Case cases[] = {
+      {"gray", 0, {0, 200}, {0, 200}},
+      {"gray alpha", 4, {0, 0, 0, 128}, {255, 127}},
+      {"rgb", 2, {0, 255, 0, 255, 255, 255}, {182, 255}},
+      {"rgba transparent and half black", 6, {9, 9, 9, 0, 0, 0, 0, 128}, {255, 127}},
+  };
+  for (const auto& c : cases) {
+    const auto logo = decode_logo(png_url(make_png(2, 1, c.color_type, c.samples)));
+    ASSERT_TRUE(logo) << c.name << ": " << text_of(logo);
+    EXPECT_EQ(logo->pixels, c.gray) << c.name;
+  }
+}
+
+TEST(DecodeLogo, SvgIsRenderedAtItsOwnSize) {
+  const std::string square =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='2'><rect width='4' height='2'/></svg>";
+  struct Case {
+    std::string name;
+    std::string logo;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"percent-encoded", "data:image/svg+xml," + square, 4, 2},
+      {"with charset parameter", "data:image/svg+xml;charset=utf-8," + square, 4, 2},
+      {"base64", "data:image/svg+xml;base64," + base64(square), 4, 2},
+      {"gzip", "data:image/svg+xml;base64," + base64(testing::gzip(square)), 4, 2},
+      {"physical units at 96 dpi",
+       "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='0.5in' height='1cm'/>", 48, 38},
+      {"unsized", "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg'/>", 100, 100},
+      {"viewBox only", "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 30 10'/>", 30, 10},
+      {"width and viewBox", "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='60' viewBox='0 0 30 10'/>", 60, 20},
+      {"tiny", "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='0.4' height='0.4'><rect width='1' height='1'/></svg>", 1, 1},
+  };
+  for (const auto& c : cases) {
+    const auto logo = decode_logo(c.logo);
+    ASSERT_TRUE(logo) << c.name << ": " << text_of(logo);
+    EXPECT_EQ(logo->width, c.width) << c.name;
+    EXPECT_EQ(logo->height, c.height) << c.name;
+  }
+  const auto black = decode_logo("data:image/svg+xml," + square);
+  EXPECT_TRUE(all_equal(*black, 0));
+}
+
+TEST(DecodeLogo, SvgTextIsNotDrawnAndOutsideFilesAreNotRead) {
+  testing::make_png(1, 1, 0, {0});
+  const auto text_only = decode_logo(
+      "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='60' height='30'>"
+      "<text x='0' y='25' font-size='30' style='display:inline'>F24<tspan>X</tspan></text></svg>");
+  ASSERT_TRUE(text_only) << text_of(text_only);
+  EXPECT_EQ(text_only->width, 60u);
+  EXPECT_TRUE(all_equal(*text_only, 255));
+
+  const auto outside = decode_logo(
+      "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' "
+      "xmlns:xlink='http://www.w3.org/1999/xlink' width='8' height='8'>"
+      "<image width='8' height='8' xlink:href='file:///usr/share/pixmaps/debian-logo.png'/></svg>");
+  ASSERT_TRUE(outside) << text_of(outside);
+  EXPECT_TRUE(all_equal(*outside, 255));
+
+  const std::string inner = png_url(make_png(1, 1, 0, {0}));
+  const auto embedded = decode_logo(
+      "data:image/svg+xml;base64," +
+      base64("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+             "width='8' height='8'><image width='8' height='8' preserveAspectRatio='none' "
+             "xlink:href='" + inner + "'/></svg>"));
+  ASSERT_TRUE(embedded) << text_of(embedded);
+  EXPECT_EQ(embedded->pixels[4 * 8 + 4], 0);
+}
+
+TEST(DecodeLogo, HalfTransparentSvgMatchesTheSamePng) {
+  // The renderer premultiplies; without undoing that, a half-transparent gray darkens.
+  const auto svg = decode_logo(
+      "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='2' height='2'>"
+      "<rect width='2' height='2' fill='rgb(200,200,200)' fill-opacity='0.5'/></svg>");
+  ASSERT_TRUE(svg) << text_of(svg);
+  const auto png = decode_logo(png_url(make_png(1, 1, 6, {200, 200, 200, 128})));
+  ASSERT_TRUE(png);
+  for (auto p : svg->pixels) EXPECT_NEAR(p, png->pixels[0], 1);
+}
+
+}  // namespace
+}  // namespace quorvane
