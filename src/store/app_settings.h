@@ -7,6 +7,9 @@
 
 namespace quorvane {
 
+// The prefixes accepted until the user chooses others: "A" to "G", in order.
+[[nodiscard]] std::vector<std::string> default_prefixes();
+
 // The whole printing setup of one user. Field names and order follow the stored JSON profile;
 // the record holds whatever it was given: rules apply only when it is stored.
 struct AppSettings {
@@ -19,7 +22,7 @@ struct AppSettings {
   float scalePercent = 100.0F;
   std::optional<std::string> logoData;
   bool paused = false;
-  std::vector<std::string> prefixes;
+  std::vector<std::string> prefixes = default_prefixes();
 
   bool operator==(const AppSettings&) const = default;
 };
