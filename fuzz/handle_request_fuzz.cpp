@@ -1,0 +1,51 @@
+// Arbitrary frame bodies through decoding and the whole request service, on a store in a
+// temporary folder. Printing meets no print server and no serial port, and the setup window is
+// never started, so each input runs quickly and touches nothing outside that folder.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "printing/print_platform.h"
+#include "service/request_decoder.h"
+#include "service/request_dispatch.h"
+
+namespace {
+
+std::string make_home() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-fuzz-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  return pattern;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static const std::string home = make_home();
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+  });
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("XDG_CONFIG_HOME");
+  const std::string socket = home + "/no-print-server.sock";
+  setenv("CUPS_SERVER", socket.c_str(), 1);
+  setenv("CUPS_SERVERROOT", home.c_str(), 1);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const quorvane::SystemPrintPlatform system_platform;
+  static const quorvane::ServiceEnvironment environment{
+      system_platform.get(),
+      [] { return std::expected<void, std::string>(std::unexpected(std::string("not started"))); }};
+  const std::span<const char> body(reinterpret_cast<const char*>(data), size);
+  auto request = quorvane::parse_native_request(body);
+  if (!request) return 0;
+  const auto reply = quorvane::handle_request(std::move(*request), environment);
+  if (!reply.status) std::abort();
+  return 0;
+}
