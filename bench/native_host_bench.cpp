@@ -1,0 +1,139 @@
+// The host role as the browser meets it: one long-lived `quorvane --native-host` process fed
+// frames over pipes. Measures get_status round trips and the peak memory of answering the
+// largest request the framing allows.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+std::string frame(std::string_view body) {
+  const auto n = static_cast<std::uint32_t>(body.size());
+  std::string out = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
+                     static_cast<char>((n >> 16) & 0xFF), static_cast<char>((n >> 24) & 0xFF)};
+  return out.append(body);
+}
+
+// A host process with its standard input and output as pipes; the home folder is temporary.
+class Host {
+ public:
+  explicit Host(const quorvane::testing::TempDir& home) {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    setenv("HOME", home.path().c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    const std::string socket = (home.path() / "none.sock").string();
+    setenv("CUPS_SERVER", socket.c_str(), 1);
+    std::string program = QUORVANE_EXECUTABLE;
+    std::string flag = "--native-host";
+    char* argv[] = {program.data(), flag.data(), nullptr};
+    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) {
+      throw std::runtime_error("spawn");
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    to_host_ = in[1];
+    from_host_ = out[0];
+  }
+  ~Host() { finish(); }
+
+  void send(const std::string& bytes) const {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(to_host_, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) throw std::runtime_error("write");
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  std::string receive() const {
+    unsigned char length[4];
+    read_exact(length, 4);
+    const std::uint32_t n = length[0] | length[1] << 8 | length[2] << 16 | static_cast<std::uint32_t>(length[3]) << 24;
+    std::string body(n, '\0');
+    read_exact(body.data(), n);
+    return body;
+  }
+
+  // Closes the input, waits for the process and returns its peak resident memory in KiB.
+  long finish() {
+    if (pid_ <= 0) return 0;
+    ::close(to_host_);
+    ::close(from_host_);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid_, &status, 0, &usage);
+    pid_ = 0;
+    return usage.ru_maxrss;
+  }
+
+ private:
+  void read_exact(void* buffer, std::size_t size) const {
+    auto* at = static_cast<char*>(buffer);
+    while (size > 0) {
+      const ssize_t n = ::read(from_host_, at, size);
+      if (n <= 0) throw std::runtime_error("read");
+      at += n;
+      size -= static_cast<std::size_t>(n);
+    }
+  }
+
+  pid_t pid_ = 0;
+  int to_host_ = -1;
+  int from_host_ = -1;
+};
+
+void BM_GetStatusRoundTrip(benchmark::State& state) {
+  quorvane::testing::TempDir home;
+  Host host(home);
+  const std::string request = frame(R"({"type":"get_status","version":1})");
+  for (auto _ : state) {
+    host.send(request);
+    benchmark::DoNotOptimize(host.receive());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetStatusRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Peak resident memory of a host that answers one request of the given size (a get_status
+// padded with blanks), next to one that answers a minimal request.
+void BM_PeakMemoryForRequestSize(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  long peak_kib = 0;
+  for (auto _ : state) {
+    quorvane::testing::TempDir home;
+    Host host(home);
+    std::string body = R"({"type":"get_status","version":1})";
+    body.resize(std::max(size, body.size()), ' ');
+    host.send(frame(body));
+    benchmark::DoNotOptimize(host.receive());
+    peak_kib = host.finish();
+  }
+  state.counters["peak_rss_kib"] = static_cast<double>(peak_kib);
+  state.counters["frame_kib"] = static_cast<double>(size) / 1024.0;
+}
+BENCHMARK(BM_PeakMemoryForRequestSize)->Arg(33)->Arg(1'048'576)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
