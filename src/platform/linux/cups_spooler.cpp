@@ -1,0 +1,510 @@
+#include <cups/cups.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/spooler.h"
+
+// The spooler on CUPS. A device context is one page of the custom paper size at the printer's
+// default resolution; the document is created at start_doc, the page goes out as a PNG document
+// at end_page, and end_doc waits for the scheduler to accept it.
+
+namespace quorvane::platform {
+namespace {
+
+// Error codes in the system numbering that callers of the spooler interface expect.
+constexpr std::uint32_t kErrorInvalidHandle = 6;
+constexpr std::uint32_t kErrorNotEnoughMemory = 8;
+constexpr std::uint32_t kErrorGenFailure = 31;
+constexpr std::uint32_t kErrorInvalidParameter = 87;
+constexpr std::uint32_t kErrorServerUnavailable = 1722;
+constexpr std::uint32_t kErrorInvalidPrinterName = 1801;
+
+constexpr int kFallbackDpi = 300;
+// Pages above this many pixels are refused rather than allocated.
+constexpr std::uint64_t kMaxPagePixels = 64ULL * 1024 * 1024;
+
+std::string to_utf8(const char16_t* text) {
+  std::string out;
+  if (text == nullptr) return out;
+  for (const char16_t* p = text; *p != 0; ++p) {
+    char32_t c = *p;
+    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(p[1]) - 0xDC00);
+      ++p;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+struct DestDeleter {
+  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+};
+using DestPtr = std::unique_ptr<cups_dest_t, DestDeleter>;
+
+struct InfoDeleter {
+  void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
+};
+using InfoPtr = std::unique_ptr<cups_dinfo_t, InfoDeleter>;
+
+struct HttpDeleter {
+  void operator()(http_t* http) const { httpClose(http); }
+};
+using HttpPtr = std::unique_ptr<http_t, HttpDeleter>;
+
+// "name" or "name/instance", as the printer list names destinations.
+DestPtr find_dest(const std::string& name) {
+  std::string base = name;
+  std::string instance;
+  if (auto slash = name.find('/'); slash != std::string::npos) {
+    base = name.substr(0, slash);
+    instance = name.substr(slash + 1);
+  }
+  if (base.empty()) return nullptr;
+  return DestPtr(cupsGetNamedDest(CUPS_HTTP_DEFAULT, base.c_str(),
+                                  instance.empty() ? nullptr : instance.c_str()));
+}
+
+// "50.8" for 508 tenths of a millimetre, "40" for 400.
+std::string millimetres(int tenths) {
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
+  return text;
+}
+
+std::vector<std::uint8_t> encode_png_rgb(const std::vector<std::uint8_t>& rgb, int width,
+                                         int height) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) return {};
+  std::vector<std::uint8_t> out(size);
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr)) return {};
+  out.resize(size);
+  return out;
+}
+
+struct OpenPrinter {
+  std::string name;
+  DestPtr dest;
+  int dpi = kFallbackDpi;
+  int default_width_tenths = 0;
+  int default_length_tenths = 0;
+};
+
+struct Context {
+  DestPtr dest;
+  HttpPtr http;
+  InfoPtr info;
+  int width_tenths = 0;
+  int length_tenths = 0;
+  int copies = 1;
+  int dpi = kFallbackDpi;
+  int width = 0;
+  int height = 0;
+  int job_id = 0;
+  bool in_page = false;
+  bool document_open = false;  // the PNG is on its way, its answer not yet read
+  bool page_sent = false;
+  std::vector<std::uint8_t> page;  // RGB, rows from the top
+};
+
+int printer_dpi(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) {
+  ipp_attribute_t* attr = cupsFindDestDefault(http, dest, info, "printer-resolution");
+  if (attr == nullptr) return kFallbackDpi;
+  int yres = 0;
+  ipp_res_t units = IPP_RES_PER_INCH;
+  int xres = ippGetResolution(attr, 0, &yres, &units);
+  if (units == IPP_RES_PER_CM) xres = static_cast<int>(std::lround(xres * 2.54));
+  return xres > 0 ? xres : kFallbackDpi;
+}
+
+class CupsSpooler final : public Spooler {
+ public:
+  ~CupsSpooler() override {
+    while (!contexts_.empty()) delete_dc(contexts_.begin()->first);
+  }
+
+  bool open_printer(const char16_t* printer_name, PrinterHandle* handle) override {
+    if (handle == nullptr) return fail(kErrorInvalidParameter, "invalid parameter");
+    *handle = 0;
+    OpenPrinter printer;
+    printer.name = to_utf8(printer_name);
+    printer.dest = find_dest(printer.name);
+    if (!printer.dest) return fail_from_cups();
+    if (InfoPtr info{cupsCopyDestInfo(CUPS_HTTP_DEFAULT, printer.dest.get())}) {
+      printer.dpi = printer_dpi(CUPS_HTTP_DEFAULT, printer.dest.get(), info.get());
+      cups_size_t size{};
+      if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, printer.dest.get(), info.get(), 0, &size)) {
+        printer.default_width_tenths = size.width / 10;
+        printer.default_length_tenths = size.length / 10;
+      }
+    }
+    PrinterHandle id = next_handle();
+    printers_.emplace(id, std::move(printer));
+    *handle = id;
+    return true;
+  }
+
+  std::int32_t document_properties(PrinterHandle handle, const char16_t* /*device_name*/,
+                                   DeviceMode* output, const DeviceMode* input,
+                                   std::uint32_t mode) override {
+    auto it = printers_.find(handle);
+    if (it == printers_.end()) return fail(kErrorInvalidHandle, "invalid handle"), -1;
+    if (mode == 0) return static_cast<std::int32_t>(sizeof(DeviceMode));
+    if ((mode & kDmOutBuffer) == 0 || output == nullptr) {
+      return fail(kErrorInvalidParameter, "invalid parameter"), -1;
+    }
+    DeviceMode merged = driver_defaults(it->second);
+    if ((mode & kDmInBuffer) != 0) {
+      if (input == nullptr) return fail(kErrorInvalidParameter, "invalid parameter"), -1;
+      if (!merge(*input, merged)) {
+        return fail(kErrorInvalidParameter, "the printer does not support these settings"), -1;
+      }
+    }
+    std::memcpy(output, &merged, sizeof merged);
+    return kIdOk;
+  }
+
+  bool close_printer(PrinterHandle handle) override {
+    if (printers_.erase(handle) == 0) return fail(kErrorInvalidHandle, "invalid handle");
+    return true;
+  }
+
+  DeviceContext create_dc(const char16_t* driver, const char16_t* device,
+                          const DeviceMode* mode) override {
+    if (to_utf8(driver) != "WINSPOOL") return fail(kErrorInvalidParameter, "unknown driver"), 0;
+    Context context;
+    context.dest = find_dest(to_utf8(device));
+    if (!context.dest) return fail_from_cups(), 0;
+    // A connection of its own to the scheduler, which serves every queue it lists, so that a
+    // document abandoned half-sent cannot disturb any other request.
+    context.http.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
+                                    1, 30000, nullptr));
+    if (!context.http) return fail_from_cups(), 0;
+    context.info.reset(cupsCopyDestInfo(context.http.get(), context.dest.get()));
+    if (!context.info) return fail_from_cups(), 0;
+    context.dpi = printer_dpi(context.http.get(), context.dest.get(), context.info.get());
+
+    OpenPrinter defaults;
+    defaults.dpi = context.dpi;
+    cups_size_t size{};
+    if (cupsGetDestMediaDefault(context.http.get(), context.dest.get(), context.info.get(), 0,
+                                &size)) {
+      defaults.default_width_tenths = size.width / 10;
+      defaults.default_length_tenths = size.length / 10;
+    }
+    DeviceMode settings = driver_defaults(defaults);
+    if (mode != nullptr && !merge(*mode, settings)) {
+      return fail(kErrorInvalidParameter, "the printer does not support these settings"), 0;
+    }
+    if (settings.dmPaperWidth <= 0 || settings.dmPaperLength <= 0) {
+      return fail(kErrorInvalidParameter, "the printer reports no paper size"), 0;
+    }
+    context.width_tenths = settings.dmPaperWidth;
+    context.length_tenths = settings.dmPaperLength;
+    context.copies = std::max<int>(1, settings.dmCopies);
+    bool landscape = settings.dmOrientation == kDmOrientLandscape;
+    double across = (landscape ? context.length_tenths : context.width_tenths) / 254.0;
+    double down = (landscape ? context.width_tenths : context.length_tenths) / 254.0;
+    context.width = std::max(1, static_cast<int>(std::lround(across * context.dpi)));
+    context.height = std::max(1, static_cast<int>(std::lround(down * context.dpi)));
+    if (static_cast<std::uint64_t>(context.width) * static_cast<std::uint64_t>(context.height) >
+        kMaxPagePixels) {
+      return fail(kErrorNotEnoughMemory, "the page is too large"), 0;
+    }
+    DeviceContext id = next_handle();
+    contexts_.emplace(id, std::move(context));
+    return id;
+  }
+
+  int start_doc(DeviceContext dc, const DocInfo& info) override {
+    Context* context = find(dc);
+    if (context == nullptr) return -1;
+    if (context->job_id > 0) return fail(kErrorInvalidParameter, "a document is already open"), -1;
+    std::string title = to_utf8(info.lpszDocName);
+    std::string size = millimetres(context->width_tenths) + "x" +
+                       millimetres(context->length_tenths) + "mm";
+    std::string media = "custom_" + size + "_" + size;
+    std::string copies = std::to_string(context->copies);
+    cups_option_t* options = nullptr;
+    int count = cupsAddOption("media", media.c_str(), 0, &options);
+    count = cupsAddOption("copies", copies.c_str(), count, &options);
+    int job_id = 0;
+    ipp_status_t status = cupsCreateDestJob(context->http.get(), context->dest.get(),
+                                            context->info.get(), &job_id, title.c_str(), count,
+                                            options);
+    cupsFreeOptions(count, options);
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE || job_id <= 0) return fail_from_cups(), -1;
+    context->job_id = job_id;
+    return job_id;
+  }
+
+  int start_page(DeviceContext dc) override {
+    Context* context = find(dc);
+    if (context == nullptr) return -1;
+    if (context->job_id <= 0 || context->in_page || context->page_sent) {
+      return fail(kErrorInvalidParameter, "no document is open for a new page"), -1;
+    }
+    context->page.assign(static_cast<std::size_t>(context->width) *
+                             static_cast<std::size_t>(context->height) * 3,
+                         0xFF);
+    context->in_page = true;
+    return 1;
+  }
+
+  int get_device_caps(DeviceContext dc, int index) override {
+    Context* context = find(dc);
+    if (context == nullptr) return 0;
+    switch (index) {
+      case kHorzRes: return context->width;
+      case kVertRes: return context->height;
+      case kLogPixelsX:
+      case kLogPixelsY: return context->dpi;
+      default: return 0;
+    }
+  }
+
+  int stretch_dib_bits(DeviceContext dc, int x_dest, int y_dest, int dest_width, int dest_height,
+                       int x_src, int y_src, int src_width, int src_height, const void* bits,
+                       const BitmapInfo& info, std::uint32_t usage, std::uint32_t rop) override {
+    Context* context = find(dc);
+    if (context == nullptr) return 0;
+    const BitmapInfoHeader& header = info.bmiHeader;
+    bool supported = context->in_page && bits != nullptr && header.biSize == 40 &&
+                     header.biPlanes == 1 && header.biBitCount == 32 &&
+                     header.biCompression == kBiRgb && header.biWidth > 0 &&
+                     header.biHeight != 0 && usage == kDibRgbColors && rop == kSrcCopy &&
+                     dest_width > 0 && dest_height > 0 && src_width > 0 && src_height > 0;
+    const std::int64_t image_width = header.biWidth;
+    const std::int64_t image_height = header.biHeight < 0 ? -std::int64_t{header.biHeight}
+                                                          : std::int64_t{header.biHeight};
+    if (supported && (x_src < 0 || y_src < 0 || x_src + std::int64_t{src_width} > image_width ||
+                      y_src + std::int64_t{src_height} > image_height)) {
+      supported = false;
+    }
+    if (!supported) return fail(kErrorInvalidParameter, "unsupported bitmap or page"), 0;
+
+    const auto* source = static_cast<const std::uint8_t*>(bits);
+    const bool top_down = header.biHeight < 0;
+    for (int dy = 0; dy < dest_height; ++dy) {
+      std::int64_t py = std::int64_t{y_dest} + dy;
+      if (py < 0 || py >= context->height) continue;
+      std::int64_t sy = y_src + (std::int64_t{dy} * src_height) / dest_height;
+      std::int64_t row = top_down ? sy : image_height - 1 - sy;
+      const std::uint8_t* source_row = source + row * image_width * 4;
+      std::uint8_t* page_row = context->page.data() + py * context->width * 3;
+      for (int dx = 0; dx < dest_width; ++dx) {
+        std::int64_t px = std::int64_t{x_dest} + dx;
+        if (px < 0 || px >= context->width) continue;
+        std::int64_t sx = x_src + (std::int64_t{dx} * src_width) / dest_width;
+        const std::uint8_t* pixel = source_row + sx * 4;  // blue, green, red, unused
+        std::uint8_t* target = page_row + px * 3;
+        target[0] = pixel[2];
+        target[1] = pixel[1];
+        target[2] = pixel[0];
+      }
+    }
+    return dest_height;
+  }
+
+  int end_page(DeviceContext dc) override {
+    Context* context = find(dc);
+    if (context == nullptr) return -1;
+    if (!context->in_page) return fail(kErrorInvalidParameter, "no page is open"), -1;
+    context->in_page = false;
+    std::vector<std::uint8_t> png = encode_png_rgb(context->page, context->width, context->height);
+    context->page.clear();
+    context->page.shrink_to_fit();
+    if (png.empty()) return fail(kErrorGenFailure, "the page could not be encoded"), -1;
+    http_status_t status = cupsStartDestDocument(context->http.get(), context->dest.get(),
+                                                 context->info.get(), context->job_id, "Quorvane",
+                                                 "image/png", 0, nullptr, 1);
+    if (status != HTTP_STATUS_CONTINUE) return fail_from_cups(), -1;
+    context->document_open = true;
+    status = cupsWriteRequestData(context->http.get(), reinterpret_cast<const char*>(png.data()),
+                                  png.size());
+    if (status != HTTP_STATUS_CONTINUE) return fail_from_cups(), -1;
+    context->page_sent = true;
+    return 1;
+  }
+
+  int end_doc(DeviceContext dc) override {
+    Context* context = find(dc);
+    if (context == nullptr) return -1;
+    if (context->job_id <= 0 || !context->document_open) {
+      return fail(kErrorInvalidParameter, "no page was sent"), -1;
+    }
+    context->document_open = false;
+    ipp_status_t status =
+        cupsFinishDestDocument(context->http.get(), context->dest.get(), context->info.get());
+    context->job_id = 0;
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return fail_from_cups(), -1;
+    return 1;
+  }
+
+  int abort_doc(DeviceContext dc) override {
+    Context* context = find(dc);
+    if (context == nullptr) return -1;
+    if (context->job_id <= 0) return fail(kErrorInvalidParameter, "no document is open"), -1;
+    return cancel(*context) ? 1 : -1;
+  }
+
+  bool delete_dc(DeviceContext dc) override {
+    auto it = contexts_.find(dc);
+    if (it == contexts_.end()) return fail(kErrorInvalidHandle, "invalid handle");
+    // A document that was neither ended nor aborted is cancelled, as deleting its context does
+    // on the system spooler.
+    if (it->second.job_id > 0) (void)cancel(it->second);
+    contexts_.erase(it);
+    return true;
+  }
+
+  std::uint32_t last_error() const override { return last_error_; }
+
+  std::optional<std::string> error_message(std::uint32_t code) const override {
+    auto it = messages_.find(code);
+    if (it == messages_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  PrinterHandle next_handle() { return ++handle_counter_; }
+
+  Context* find(DeviceContext dc) {
+    auto it = contexts_.find(dc);
+    if (it == contexts_.end()) {
+      fail(kErrorInvalidHandle, "invalid handle");
+      return nullptr;
+    }
+    return &it->second;
+  }
+
+  bool fail(std::uint32_t code, std::string message) {
+    last_error_ = code;
+    messages_[code] = std::move(message);
+    return false;
+  }
+
+  bool fail_from_cups() {
+    ipp_status_t status = cupsLastError();
+    const char* text = cupsLastErrorString();
+    std::string message = text != nullptr && *text != '\0' ? text : ippErrorString(status);
+    std::uint32_t code = kErrorGenFailure;
+    if (status == IPP_STATUS_ERROR_NOT_FOUND || status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+      code = kErrorInvalidPrinterName;
+      if (status <= IPP_STATUS_OK_EVENTS_COMPLETE) message = "The printer does not exist.";
+    } else if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
+      code = kErrorServerUnavailable;
+    }
+    return fail(code, std::move(message));
+  }
+
+  // Cancels the context's job. A document still on its way is abandoned with its connection,
+  // and the job is cancelled over a fresh one.
+  bool cancel(Context& context) {
+    int job_id = context.job_id;
+    context.job_id = 0;
+    context.in_page = false;
+    if (context.document_open) {
+      context.document_open = false;
+      context.http.reset();
+    }
+    ipp_status_t status = cupsCancelDestJob(
+        context.http ? context.http.get() : CUPS_HTTP_DEFAULT, context.dest.get(), job_id);
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return fail_from_cups();
+    return true;
+  }
+
+  static DeviceMode driver_defaults(const OpenPrinter& printer) {
+    DeviceMode mode{};
+    for (std::size_t i = 0; i < 31 && i < printer.name.size(); ++i) {
+      mode.dmDeviceName[i] = static_cast<unsigned char>(printer.name[i]) < 0x80
+                                 ? static_cast<char16_t>(printer.name[i])
+                                 : u'?';
+    }
+    mode.dmSpecVersion = 0x0401;
+    mode.dmSize = sizeof(DeviceMode);
+    mode.dmFields = kDmOrientation | kDmPaperSize | kDmPaperLength | kDmPaperWidth | kDmCopies |
+                    kDmPrintQuality | kDmYResolution;
+    mode.dmOrientation = kDmOrientPortrait;
+    mode.dmPaperSize = 256;  // a size of the driver's own, not a predefined form
+    mode.dmPaperWidth = static_cast<std::int16_t>(std::clamp(printer.default_width_tenths, 0, 32767));
+    mode.dmPaperLength =
+        static_cast<std::int16_t>(std::clamp(printer.default_length_tenths, 0, 32767));
+    mode.dmScale = 100;
+    mode.dmCopies = 1;
+    mode.dmPrintQuality = static_cast<std::int16_t>(std::clamp(printer.dpi, 0, 32767));
+    mode.dmYResolution = mode.dmPrintQuality;
+    return mode;
+  }
+
+  // Takes the fields that `input` marks into `settings`; false for values the driver refuses.
+  static bool merge(const DeviceMode& input, DeviceMode& settings) {
+    if ((input.dmFields & kDmOrientation) != 0) {
+      if (input.dmOrientation != kDmOrientPortrait && input.dmOrientation != kDmOrientLandscape) {
+        return false;
+      }
+      settings.dmOrientation = input.dmOrientation;
+    }
+    // No predefined forms: a size is the driver's own (256) or given by width and length (0).
+    if ((input.dmFields & kDmPaperSize) != 0) {
+      if (input.dmPaperSize != 0 && input.dmPaperSize != 256) return false;
+      settings.dmPaperSize = input.dmPaperSize;
+    } else {
+      settings.dmPaperSize = 0;
+    }
+    if ((input.dmFields & kDmPaperWidth) != 0) {
+      if (input.dmPaperWidth <= 0) return false;
+      settings.dmPaperWidth = input.dmPaperWidth;
+    }
+    if ((input.dmFields & kDmPaperLength) != 0) {
+      if (input.dmPaperLength <= 0) return false;
+      settings.dmPaperLength = input.dmPaperLength;
+    }
+    if ((input.dmFields & kDmCopies) != 0) {
+      if (input.dmCopies < 1) return false;
+      settings.dmCopies = input.dmCopies;
+    }
+    return true;
+  }
+
+  std::map<PrinterHandle, OpenPrinter> printers_;
+  std::map<DeviceContext, Context> contexts_;
+  std::uintptr_t handle_counter_ = 0;
+  std::uint32_t last_error_ = 0;
+  std::map<std::uint32_t, std::string> messages_;
+};
+
+}  // namespace
+
+std::unique_ptr<Spooler> system_spooler() { return std::make_unique<CupsSpooler>(); }
+
+}  // namespace quorvane::platform

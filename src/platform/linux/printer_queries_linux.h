@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/printer_queries.h"
+
+namespace quorvane::platform {
+
+// The printer query answered from CUPS destinations: nothing on standard output for no
+// printers, a bare {"Name":…,"Default":…} object for one, an array for several, each followed by
+// a line feed. No reachable print server counts as no printers; any other CUPS failure gives
+// exit code 1 with CUPS's text on standard error.
+[[nodiscard]] ProcessOutput cups_printer_query();
+
+// The paired-port query answered from the RFCOMM devices `rfcomm<N>` in `device_folder`, in
+// increasing N: a JSON array of {"name":…,"address":"COM<N+1>"} objects ("[]" for none).
+[[nodiscard]] ProcessOutput rfcomm_port_query(const std::filesystem::path& device_folder);
+
+// Both queries, with the RFCOMM devices looked up in `device_folder`.
+[[nodiscard]] std::unique_ptr<PrinterQueries> linux_printer_queries(
+    std::filesystem::path device_folder);
+
+}  // namespace quorvane::platform

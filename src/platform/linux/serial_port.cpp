@@ -1,0 +1,156 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/os_error.h"
+#include "platform/linux/serial_port_linux.h"
+
+namespace quorvane::platform {
+namespace {
+
+std::optional<speed_t> speed_constant(std::uint32_t baud_rate) {
+  switch (baud_rate) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return std::nullopt;
+  }
+}
+
+// n of "COM<n>" for n from 1 to 65535, or none.
+std::optional<unsigned> com_number(std::string_view name) {
+  if (name.size() < 4 || !name.starts_with("COM")) return std::nullopt;
+  unsigned value = 0;
+  for (char c : name.substr(3)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
+class RfcommPort final : public SerialPort {
+ public:
+  RfcommPort(int fd, std::chrono::milliseconds timeout) : fd_(fd), timeout_(timeout) {}
+  ~RfcommPort() override { ::close(fd_); }
+  RfcommPort(const RfcommPort&) = delete;
+  RfcommPort& operator=(const RfcommPort&) = delete;
+
+  std::expected<void, std::string> write_all(std::span<const std::uint8_t> bytes) override {
+    while (!bytes.empty()) {
+      if (auto ready = wait_for(POLLOUT); !ready) return ready;
+      ssize_t count = ::write(fd_, bytes.data(), bytes.size());
+      if (count < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        return std::unexpected(os_error_text(errno));
+      }
+      bytes = bytes.subspan(static_cast<std::size_t>(count));
+    }
+    return {};
+  }
+
+  std::expected<void, std::string> read_exact(std::span<std::uint8_t> bytes) override {
+    while (!bytes.empty()) {
+      if (auto ready = wait_for(POLLIN); !ready) return ready;
+      ssize_t count = ::read(fd_, bytes.data(), bytes.size());
+      if (count < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        return std::unexpected(os_error_text(errno));
+      }
+      if (count == 0) return std::unexpected("failed to fill whole buffer");
+      bytes = bytes.subspan(static_cast<std::size_t>(count));
+    }
+    return {};
+  }
+
+  std::expected<void, std::string> purge_input() override {
+    if (::tcflush(fd_, TCIFLUSH) != 0) return std::unexpected(os_error_text(errno));
+    return {};
+  }
+
+ private:
+  // Waits until the port is ready for `events`, at most the time-out. A hang-up is left to the
+  // following read or write, which reports it.
+  std::expected<void, std::string> wait_for(short events) {
+    auto deadline = std::chrono::steady_clock::now() + timeout_;
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() < 0) left = std::chrono::milliseconds(0);
+      pollfd fd{fd_, events, 0};
+      int rc = ::poll(&fd, 1, static_cast<int>(left.count()));
+      if (rc > 0) return {};
+      if (rc == 0) return std::unexpected(std::string(kSerialTimedOut));
+      if (errno != EINTR) return std::unexpected(os_error_text(errno));
+    }
+  }
+
+  int fd_;
+  std::chrono::milliseconds timeout_;
+};
+
+class RfcommPorts final : public SerialPorts {
+ public:
+  explicit RfcommPorts(std::filesystem::path device_folder)
+      : device_folder_(std::move(device_folder)) {}
+
+  std::expected<std::unique_ptr<SerialPort>, std::string> open(
+      std::string_view port_name, const SerialSettings& settings) const override {
+    auto number = com_number(port_name);
+    if (!number) return std::unexpected(os_error_text(ENOENT));
+    auto speed = speed_constant(settings.baud_rate);
+    if (!speed) return std::unexpected(os_error_text(EINVAL));
+    std::filesystem::path path = device_folder_ / ("rfcomm" + std::to_string(*number - 1));
+
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(os_error_text(errno));
+    auto port = std::make_unique<RfcommPort>(fd, settings.timeout);
+
+    // TIOCEXCL keeps out other openers that lack privileges; the lock also keeps out those that
+    // have them, as long as they take it too.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return std::unexpected(os_error_text(errno));
+    if (::ioctl(fd, TIOCEXCL) != 0) return std::unexpected(os_error_text(errno));
+
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) return std::unexpected(os_error_text(errno));
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&tio, *speed) != 0 || ::cfsetospeed(&tio, *speed) != 0) {
+      return std::unexpected(os_error_text(errno));
+    }
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return std::unexpected(os_error_text(errno));
+    return std::unique_ptr<SerialPort>(std::move(port));
+  }
+
+ private:
+  std::filesystem::path device_folder_;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialPorts> rfcomm_serial_ports(std::filesystem::path device_folder) {
+  return std::make_unique<RfcommPorts>(std::move(device_folder));
+}
+
+std::unique_ptr<SerialPorts> system_serial_ports() { return rfcomm_serial_ports("/dev"); }
+
+}  // namespace quorvane::platform

@@ -1,0 +1,29 @@
+#include "printing/print_routing.h"
+
+#include "printing/p21_job.h"
+#include "printing/windows_spooler_print.h"
+
+namespace quorvane {
+
+std::expected<std::string, PrintError> route_print_job(const std::filesystem::path& label_file,
+                                                       const AppSettings& settings,
+                                                       const PrintPlatform& platform) {
+  if (!settings.printerName) return std::unexpected(PrintError::not_configured());
+  const std::string& name = *settings.printerName;
+  // A byte comparison: "P21:COM5" is a system printer's name.
+  auto printed = name.starts_with("p21:")
+                     ? print_p21_label(label_file, std::string_view(name).substr(4), settings,
+                                       platform)
+                     : print_windows_label(label_file, name, settings.paperWidthIn,
+                                           settings.paperHeightIn, platform.spooler);
+  if (!printed) return std::unexpected(PrintError::submission(std::move(printed.error())));
+  return std::move(*printed);
+}
+
+std::expected<std::string, PrintError> route_print_job(const std::filesystem::path& label_file,
+                                                       const AppSettings& settings) {
+  SystemPrintPlatform platform;
+  return route_print_job(label_file, settings, platform.get());
+}
+
+}  // namespace quorvane

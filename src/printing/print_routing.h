@@ -1,0 +1,24 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "printing/print_error.h"
+#include "printing/print_platform.h"
+#include "store/app_settings.h"
+
+namespace quorvane {
+
+// Prints a rendered label file on the printer the settings name: a name that begins with the
+// bytes "p21:" goes to the NELKO P21 at the port after them, any other name to the system
+// spooler. Returns the spool reference; a missing printer name is NotConfigured, and every
+// failure of either path is Submission with that path's text. The file is neither changed nor
+// removed.
+[[nodiscard]] std::expected<std::string, PrintError> route_print_job(
+    const std::filesystem::path& label_file, const AppSettings& settings,
+    const PrintPlatform& platform);
+[[nodiscard]] std::expected<std::string, PrintError> route_print_job(
+    const std::filesystem::path& label_file, const AppSettings& settings);
+
+}  // namespace quorvane

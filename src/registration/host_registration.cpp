@@ -1,0 +1,192 @@
+#include "registration/host_registration.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "base/os_error.h"
+#include "base/unicode.h"
+#include "json/value.h"
+#include "json/writer.h"
+#include "platform/known_folders.h"
+#include "platform/own_process.h"
+#include "registration/build_settings.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::string_view kLocalAppDataUnavailable = "Local app data unavailable";
+constexpr std::string_view kInvalidIdentity = "Invalid extension identity in this build";
+constexpr std::string_view kRegistryKey =
+    "HKCU\\Software\\Google\\Chrome\\NativeMessagingHosts\\com.quorvane.host";
+constexpr std::size_t kIdentityLength = 32;
+
+bool is_extension_identity(std::string_view piece) {
+  if (piece.size() != kIdentityLength) return false;
+  for (char c : piece) {
+    if (c < 'a' || c > 'p') return false;
+  }
+  return true;
+}
+
+// Creates the file or replaces its whole content.
+std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(os_error_text(errno));
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(os_error_text(error));
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) return std::unexpected(os_error_text(errno));
+  return {};
+}
+
+// The whole file, or nothing when it cannot be read for any reason.
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+RegistrationPlatform system_platform(const platform::RegistryTool& tool) {
+  return {platform::own_executable_path, tool, built_extension_id_list()};
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> manifest_path() {
+  auto local = platform::local_app_data_folder();
+  if (!local) return std::unexpected(std::string(kLocalAppDataUnavailable));
+  return *local / "Quorvane" / (std::string(kHostName) + ".json");
+}
+
+std::expected<std::vector<std::string>, std::string> parse_extension_ids(std::string_view list) {
+  std::vector<std::string> ids;
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    const std::string_view piece = list.substr(0, comma);
+    if (!is_extension_identity(piece)) return std::unexpected(std::string(kInvalidIdentity));
+    ids.emplace_back(piece);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return ids;
+}
+
+std::expected<std::vector<std::string>, std::string> allowed_extension_ids() {
+  return parse_extension_ids(built_extension_id_list());
+}
+
+std::vector<std::string> extension_origins(const std::vector<std::string>& ids) {
+  std::vector<std::string> origins;
+  origins.reserve(ids.size());
+  for (const auto& id : ids) origins.push_back("chrome-extension://" + id + "/");
+  return origins;
+}
+
+std::string spawn_error_text(int error_number) { return os_error_text(error_number); }
+
+std::string host_manifest_text(const std::string& executable_path,
+                               const std::vector<std::string>& origins) {
+  json::Value::Array allowed;
+  for (const auto& origin : origins) allowed.push_back(json::Value::string(origin));
+  json::Value::Object manifest;
+  manifest.emplace("allowed_origins", json::Value::array(std::move(allowed)));
+  manifest.emplace("description", json::Value::string("Quorvane local print helper"));
+  manifest.emplace("name", json::Value::string(std::string(kHostName)));
+  manifest.emplace("path", json::Value::string(executable_path));
+  manifest.emplace("type", json::Value::string("stdio"));
+  return json::to_pretty(json::Value::object(std::move(manifest)));
+}
+
+std::expected<void, std::string> register_host(const RegistrationPlatform& platform) {
+  auto executable = platform.executable_path();
+  if (!executable) return std::unexpected(executable.error());
+  auto manifest = manifest_path();
+  if (!manifest) return std::unexpected(manifest.error());
+
+  std::error_code error;
+  std::filesystem::create_directories(manifest->parent_path(), error);
+  if (error) return std::unexpected(os_error_text(error.value()));
+
+  if (!executable->is_absolute()) {
+    return std::unexpected(std::string("Print helper path must be absolute"));
+  }
+  const std::string executable_text = executable->string();
+  if (!is_valid_utf8(executable_text)) {
+    return std::unexpected(std::string("path contains invalid UTF-8 characters"));
+  }
+  auto ids = parse_extension_ids(platform.extension_id_list);
+  if (!ids) return std::unexpected(ids.error());
+
+  if (auto written = write_file(*manifest, host_manifest_text(executable_text, extension_origins(*ids)));
+      !written) {
+    return std::unexpected(written.error());
+  }
+
+  auto exit_code = platform.registry_tool.run(
+      {"add", std::string(kRegistryKey), "/ve", "/t", "REG_SZ", "/d", manifest->string(), "/f"});
+  if (!exit_code) return std::unexpected(spawn_error_text(exit_code.error()));
+  if (*exit_code != 0) {
+    return std::unexpected(std::string("Unable to register the print helper with Chrome"));
+  }
+  return {};
+}
+
+std::expected<void, std::string> unregister_host(const RegistrationPlatform& platform) {
+  auto manifest = manifest_path();
+  if (!manifest) return std::unexpected(manifest.error());
+
+  auto text = read_file(*manifest);
+  if (!text || !is_valid_utf8(*text)) return {};
+  auto value = json::parse_value(*text);
+  if (!value) return std::unexpected(value.error().text());
+
+  auto executable = platform.executable_path();
+  if (!executable) return std::unexpected(executable.error());
+  const std::string executable_text = executable->string();
+  const json::Value* path = value->is_object() ? value->find("path") : nullptr;
+  if (path == nullptr || !path->is_string() || !is_valid_utf8(executable_text) ||
+      path->as_string() != executable_text) {
+    return {};
+  }
+
+  // Whether the browser's entry was there to delete does not matter: the manifest goes anyway.
+  (void)platform.registry_tool.run({"delete", std::string(kRegistryKey), "/f"});
+
+  if (::unlink(manifest->c_str()) != 0) return std::unexpected(os_error_text(errno));
+  return {};
+}
+
+std::expected<void, std::string> register_host() {
+  const auto tool = platform::system_registry_tool();
+  return register_host(system_platform(*tool));
+}
+
+std::expected<void, std::string> unregister_host() {
+  const auto tool = platform::system_registry_tool();
+  return unregister_host(system_platform(*tool));
+}
+
+}  // namespace quorvane

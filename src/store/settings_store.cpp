@@ -1,0 +1,115 @@
+#include "store/settings_store.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/os_error.h"
+#include "store/settings_json.h"
+#include "store/settings_rules.h"
+#include "store/store_sql.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::size_t kMaxLogoBytes = 650'000;
+
+StoreError file_error() { return StoreError::file_system(os_error_text(errno != 0 ? errno : EIO)); }
+
+std::expected<void, StoreError> write_whole_file(const std::filesystem::path& path,
+                                                 std::string_view content) {
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  errno = 0;
+  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "wb"));
+  if (!file) {
+    return std::unexpected(file_error());
+  }
+  if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size()) {
+    return std::unexpected(file_error());
+  }
+  // Buffered data reaches the disk only at close, so its failure counts too.
+  if (std::fclose(file.release()) != 0) {
+    return std::unexpected(file_error());
+  }
+  return {};
+}
+
+std::expected<std::optional<std::string>, StoreError> read_profile(const Store& store) {
+  auto statement = SqliteStatement::prepare(store.connection(), store_sql::kLoadSettings);
+  if (!statement) {
+    return std::unexpected(statement.error());
+  }
+  auto row = statement->step();
+  if (!row) {
+    return std::unexpected(row.error());
+  }
+  if (!*row) {
+    return std::optional<std::string>();
+  }
+  auto value = statement->column_text(0);
+  if (!value) {
+    return std::unexpected(value.error());
+  }
+  return std::optional<std::string>(std::move(*value));
+}
+
+}  // namespace
+
+std::expected<AppSettings, StoreError> load_settings(const Store& store) {
+  auto profile = read_profile(store);
+  if (!profile) {
+    return std::unexpected(profile.error());
+  }
+  if (!*profile) {
+    return AppSettings{};
+  }
+  auto settings = parse_app_settings(**profile);
+  if (!settings) {
+    return std::unexpected(StoreError::invalid_settings(settings.error().text()));
+  }
+  if (!settings->logoData || settings->logoData->size() <= kMaxLogoBytes) {
+    return std::move(*settings);
+  }
+
+  if (auto written = write_whole_file(store.data_dir() / "legacy-logo-data.txt",
+                                      *settings->logoData);
+      !written) {
+    return std::unexpected(written.error());
+  }
+  settings->logoData.reset();
+  if (auto stored = store_settings(store, *settings); !stored) {
+    return std::unexpected(stored.error());
+  }
+  return std::move(*settings);
+}
+
+std::expected<void, StoreError> store_settings(const Store& store, const AppSettings& settings) {
+  if (auto broken = validate_settings(settings)) {
+    return std::unexpected(StoreError::invalid_settings(std::move(*broken)));
+  }
+  std::string json;
+  app_settings_to_json(settings, json);
+
+  auto statement = SqliteStatement::prepare(store.connection(), store_sql::kStoreSettings);
+  if (!statement) {
+    return std::unexpected(statement.error());
+  }
+  if (auto bound = statement->bind_text(1, json); !bound) {
+    return bound;
+  }
+  while (true) {
+    auto row = statement->step();
+    if (!row) {
+      return std::unexpected(row.error());
+    }
+    if (!*row) {
+      return {};
+    }
+  }
+}
+
+}  // namespace quorvane

@@ -1,0 +1,55 @@
+#include "store/store.h"
+
+#include <string>
+#include <system_error>
+
+#include "base/os_error.h"
+#include "base/unicode.h"
+#include "platform/known_folders.h"
+#include "store/store_sql.h"
+
+namespace quorvane {
+
+namespace {
+
+// SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
+constexpr int kOpenFlags = 0x8046;
+constexpr int kBusyTimeoutMs = 5000;
+
+}  // namespace
+
+std::expected<Store, StoreError> open_store() {
+  const auto local = platform::local_app_data_folder();
+  // Only the local folder is used, but a user without a roaming folder is not set up properly.
+  const auto roaming = platform::roaming_app_data_folder();
+  if (!local || !roaming) {
+    return std::unexpected(StoreError::data_dir_unavailable());
+  }
+
+  std::filesystem::path data_dir = *local / "Quorvane" / "Quorvane" / "data";
+  std::error_code error;
+  std::filesystem::create_directories(data_dir, error);
+  if (error) {
+    return std::unexpected(StoreError::file_system(os_error_text(error.value())));
+  }
+
+  const std::string database_path = (data_dir / "quorvane.sqlite3").string();
+  if (!is_valid_utf8(database_path) || database_path.find('\0') != std::string::npos) {
+    return std::unexpected(
+        StoreError::database("database path is not valid UTF-8 text"));
+  }
+
+  auto connection = SqliteConnection::open(database_path, kOpenFlags);
+  if (!connection) {
+    return std::unexpected(connection.error());
+  }
+  if (auto timeout = connection->set_busy_timeout(kBusyTimeoutMs); !timeout) {
+    return std::unexpected(timeout.error());
+  }
+  if (auto schema = connection->execute_batch(store_sql::kSchemaBatch); !schema) {
+    return std::unexpected(schema.error());
+  }
+  return Store(std::move(data_dir), std::move(*connection));
+}
+
+}  // namespace quorvane

@@ -1,0 +1,136 @@
+#include "base/unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace quorvane {
+namespace {
+
+std::string utf8(std::uint32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+constexpr std::uint32_t kWhiteSpace[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
+                                         0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
+                                         0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
+                                         0x2029, 0x202F, 0x205F, 0x3000};
+
+TEST(TrimWhiteSpace, RemovesEveryWhiteSpaceCharacterAtBothEnds) {
+  for (std::uint32_t c : kWhiteSpace) {
+    const std::string text = utf8(c) + utf8(c) + "F 24" + utf8(c);
+    EXPECT_EQ(trim_white_space(text), "F 24") << std::hex << c;
+  }
+}
+
+TEST(TrimWhiteSpace, KeepsCharactersOutsideTheSet) {
+  struct Case {
+    const char* description;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"zero width space", utf8(0x200B) + "A" + utf8(0x200B)},
+      {"mongolian vowel separator", utf8(0x180E) + "A"},
+      {"word joiner", "A" + utf8(0x2060)},
+      {"byte that is not UTF-8", "\xC2"},
+      {"truncated sequence after a space", "A \xE3\x80"},
+      {"no-break space split by a cut", "\xA0" "A"},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(trim_white_space(row.text), row.text) << row.description;
+  }
+}
+
+TEST(TrimWhiteSpace, EmptyAndAllSpace) {
+  EXPECT_EQ(trim_white_space(""), "");
+  EXPECT_EQ(trim_white_space(" \t" + utf8(0x3000) + "\n"), "");
+  EXPECT_EQ(trim_white_space("\xC2\xA0\xC2"), "\xC2");
+}
+
+TEST(ToUpperFull, MapsCharactersAsTheUnicodeTablesSay) {
+  struct Case {
+    const char* description;
+    std::string text;
+    std::string upper;
+  };
+  const Case cases[] = {
+      {"ASCII", "abc xyz 09 ABC", "ABC XYZ 09 ABC"},
+      {"sharp s becomes two letters", utf8(0xDF), "SS"},
+      {"dotless i", utf8(0x131), "I"},
+      {"long s", utf8(0x17F), "S"},
+      {"e acute", utf8(0xE9), utf8(0xC9)},
+      {"y diaeresis leaves Latin-1", utf8(0xFF), utf8(0x178)},
+      {"micro sign", utf8(0xB5), utf8(0x39C)},
+      {"fi ligature", utf8(0xFB01), "FI"},
+      {"n preceded by apostrophe", utf8(0x149), utf8(0x2BC) + "N"},
+      {"j caron has no precomposed capital", utf8(0x1F0), "J" + utf8(0x30C)},
+      {"final sigma", utf8(0x3C2), utf8(0x3A3)},
+      {"cyrillic", utf8(0x436), utf8(0x416)},
+      {"full-width f", utf8(0xFF46), utf8(0xFF26)},
+      {"deseret, four bytes", utf8(0x10428), utf8(0x10400)},
+      {"capitals and symbols stay", utf8(0x212A) + utf8(0x20AC), utf8(0x212A) + utf8(0x20AC)},
+      {"invalid bytes are kept", "a\xFF" "b\xC3", "A\xFF" "B\xC3"},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(to_upper_full(row.text), row.upper) << row.description;
+  }
+}
+
+// Prefix normalisation relies on this: only these characters may become one ASCII capital.
+TEST(ToUpperFull, OnlyAsciiLettersDotlessIAndLongSBecomeOneAsciiCapital) {
+  for (std::uint32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      continue;
+    }
+    const std::string upper = to_upper_full(utf8(c));
+    const bool one_capital = upper.size() == 1 && upper[0] >= 'A' && upper[0] <= 'Z';
+    const bool expected = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == 0x131 ||
+                          c == 0x17F;
+    ASSERT_EQ(one_capital, expected) << std::hex << c;
+  }
+}
+
+TEST(IsValidUtf8, AcceptsWellFormedAndRefusesTheRest) {
+  struct Case {
+    const char* description;
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"empty", "", true},
+      {"ASCII", "F24", true},
+      {"two to four bytes", utf8(0xE9) + utf8(0x20AC) + utf8(0x1F600), true},
+      {"highest code point", utf8(0x10FFFF), true},
+      {"lone continuation byte", "\x80", false},
+      {"overlong slash", "\xC0\xAF", false},
+      {"overlong three-byte", "\xE0\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"truncated at the end", "A\xE2\x82", false},
+      {"continuation missing in the middle", "\xE2\x28\xA1", false},
+      {"0xFF", "\xFF", false},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(is_valid_utf8(row.text), row.valid) << row.description;
+  }
+}
+
+}  // namespace
+}  // namespace quorvane

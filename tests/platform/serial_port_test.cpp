@@ -1,0 +1,118 @@
+#include "platform/serial_port.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <numeric>
+#include <vector>
+
+#include "platform/linux/serial_port_linux.h"
+#include "support/p21_simulator.h"
+#include "support/temp_dir.h"
+
+namespace quorvane::platform {
+namespace {
+
+using quorvane::testing::P21Simulator;
+
+class SerialPortTest : public ::testing::Test {
+ protected:
+  SerialPortTest() : ports_(rfcomm_serial_ports(devices_.path())) {
+    simulator_.link_as_com_port(devices_.path(), 3);
+  }
+
+  std::unique_ptr<SerialPort> open(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    auto port = ports_->open("COM3", SerialSettings{115200, timeout});
+    EXPECT_TRUE(port.has_value()) << port.error();
+    return port ? std::move(*port) : nullptr;
+  }
+
+  quorvane::testing::TempDir devices_;
+  P21Simulator simulator_;
+  std::unique_ptr<SerialPorts> ports_;
+};
+
+TEST_F(SerialPortTest, EveryByteValuePassesUnchangedBothWays) {
+  auto port = open();
+  ASSERT_TRUE(port);
+  // Line feeds, carriage returns, XON/XOFF and the rest must not be translated or eaten.
+  std::vector<std::uint8_t> bytes(256 * 4);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  ASSERT_TRUE(port->write_all(bytes).has_value());
+  ASSERT_TRUE(simulator_.wait_for_received(bytes.size(), std::chrono::seconds(5)));
+  EXPECT_EQ(simulator_.received(), bytes);
+
+  // The reply to a status query, with its 0x0D and 0x0A bytes, arrives whole.
+  std::array<std::uint8_t, 5> query = {0x1B, 0x21, 0x6F, 0x0D, 0x0A};
+  P21Simulator::ReplyBytes reply = P21Simulator::make_reply(0x0D, 0x0A, 0x11, 0x13);
+  simulator_.queue_replies({reply});
+  ASSERT_TRUE(port->write_all(query).has_value());
+  std::array<std::uint8_t, 16> read{};
+  ASSERT_TRUE(port->read_exact(read).has_value());
+  EXPECT_EQ(read, reply);
+}
+
+TEST_F(SerialPortTest, AReadWithNothingToReadTimesOut) {
+  auto port = open(std::chrono::milliseconds(200));
+  ASSERT_TRUE(port);
+  std::array<std::uint8_t, 16> read{};
+  auto started = std::chrono::steady_clock::now();
+  auto result = port->read_exact(read);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "Operation timed out");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(190));
+}
+
+TEST_F(SerialPortTest, PurgeDiscardsInputThatWasNotRead) {
+  auto port = open(std::chrono::milliseconds(300));
+  ASSERT_TRUE(port);
+  std::array<std::uint8_t, 5> query = {0x1B, 0x21, 0x6F, 0x0D, 0x0A};
+  ASSERT_TRUE(port->write_all(query).has_value());
+  ASSERT_TRUE(simulator_.wait_for_received(5, std::chrono::seconds(5)));
+  // Let the reply land in the input queue, then drop it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(simulator_.bytes_sent(), 16U);
+  ASSERT_TRUE(port->purge_input().has_value());
+  std::array<std::uint8_t, 1> read{};
+  auto result = port->read_exact(read);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "Operation timed out");
+}
+
+TEST_F(SerialPortTest, APortIsNotShared) {
+  auto first = open();
+  ASSERT_TRUE(first);
+  auto second = ports_->open("COM3", SerialSettings{});
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error(), "Resource temporarily unavailable (os error 11)");
+  first.reset();
+  EXPECT_TRUE(ports_->open("COM3", SerialSettings{}).has_value());
+}
+
+TEST_F(SerialPortTest, NamesMapToRfcommDevicesOneBelowThePortNumber) {
+  struct Row {
+    const char* name;
+    const char* error;  // nothing: opens
+  };
+  const Row rows[] = {
+      {"COM3", nullptr},
+      {"COM003", nullptr},
+      {"COM4", "No such file or directory (os error 2)"},
+      {"COM0", "No such file or directory (os error 2)"},
+      {"com3", "No such file or directory (os error 2)"},
+      {"COM", "No such file or directory (os error 2)"},
+      {"../rfcomm2", "No such file or directory (os error 2)"},
+  };
+  for (const Row& row : rows) {
+    auto port = ports_->open(row.name, SerialSettings{});
+    if (row.error == nullptr) {
+      EXPECT_TRUE(port.has_value()) << row.name << ": " << port.error();
+    } else {
+      ASSERT_FALSE(port.has_value()) << row.name;
+      EXPECT_EQ(port.error(), row.error) << row.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::platform

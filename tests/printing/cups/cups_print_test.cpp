@@ -1,0 +1,224 @@
+#include <cups/cups.h>
+#include <png.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "../label_files.h"
+#include "json/value.h"
+#include "platform/linux/printer_queries_linux.h"
+#include "platform/spooler.h"
+#include "printing/print_routing.h"
+#include "printing/printer_list.h"
+#include "support/cups_capture.h"
+#include "support/temp_dir.h"
+
+namespace quorvane {
+namespace {
+
+using testing::kLabelQueue;
+using testing::kRawQueue;
+
+struct Page {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> gray;
+};
+
+Page decode_page(const std::vector<std::uint8_t>& png) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Page page;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return page;
+  image.format = PNG_FORMAT_GRAY;
+  page.gray.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, page.gray.data(), 0, nullptr)) return page;
+  page.width = image.width;
+  page.height = image.height;
+  return page;
+}
+
+// The job id at the end of "Windows spooler: {queue}; job {id}".
+int job_id_of(const std::string& reference, const std::string& queue) {
+  std::string prefix = "Windows spooler: " + queue + "; job ";
+  if (!reference.starts_with(prefix)) return 0;
+  return std::atoi(reference.c_str() + prefix.size());
+}
+
+class CupsPrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto cups = testing::private_cups_server();
+    ASSERT_TRUE(cups.has_value()) << cups.error();
+    cups_ = *cups;
+  }
+
+  // Left half black, right half white.
+  std::filesystem::path label(std::uint32_t width, std::uint32_t height) {
+    return testing::write_label(files_.path(), testing::gray_image(width, height, [=](auto x, auto) {
+                                  return static_cast<std::uint8_t>(x < width / 2 ? 0 : 255);
+                                }));
+  }
+
+  AppSettings settings(const char* queue, float width_in, float height_in) {
+    AppSettings s;
+    s.printerName = queue;
+    s.paperWidthIn = width_in;
+    s.paperHeightIn = height_in;
+    return s;
+  }
+
+  testing::PrivateCups cups_;
+  testing::TempDir files_;
+};
+
+TEST_F(CupsPrintTest, ALabelArrivesAsOnePngPageOfTheCustomSize) {
+  struct Row {
+    const char* description;
+    const char* queue;
+    float width_in;
+    float height_in;
+    std::uint32_t label_width;
+    std::uint32_t label_height;
+    double media_width_mm;
+    double media_length_mm;
+    std::uint32_t page_width;
+    std::uint32_t page_height;
+  };
+  const Row rows[] = {
+      {"2 x 1 in at the queue's 203 dpi", kLabelQueue, 2.0F, 1.0F, 406, 203, 50.8, 25.4, 406, 203},
+      {"40 x 14 mm at 203 dpi", kLabelQueue, 1.5748031F, 0.55118114F, 320, 112, 40, 14, 320, 112},
+      {"4 x 2 in stretched from a 203 dpi label", kLabelQueue, 4.0F, 2.0F, 406, 203, 101.6, 50.8,
+       812, 406},
+      {"a queue without a resolution prints at 300 dpi", kRawQueue, 2.0F, 1.0F, 406, 203, 50.8,
+       25.4, 600, 300},
+  };
+  for (const Row& row : rows) {
+    auto reference =
+        route_print_job(label(row.label_width, row.label_height), settings(row.queue, row.width_in, row.height_in));
+    ASSERT_TRUE(reference.has_value()) << row.description << ": " << reference.error().text();
+    int job_id = job_id_of(*reference, row.queue);
+    ASSERT_GT(job_id, 0) << row.description << ": " << *reference;
+
+    auto job = testing::wait_for_captured_job(cups_, job_id);
+    ASSERT_TRUE(job.has_value()) << row.description << ": " << job.error();
+    EXPECT_EQ(job->title, "Quorvane") << row.description;
+    EXPECT_EQ(job->content_type, "image/png") << row.description;
+    auto media = testing::media_size_mm(job->options["media"]);
+    ASSERT_TRUE(media.has_value()) << row.description << ": " << job->options["media"];
+    EXPECT_NEAR(media->width_mm, row.media_width_mm, 0.05) << row.description;
+    EXPECT_NEAR(media->length_mm, row.media_length_mm, 0.05) << row.description;
+
+    Page page = decode_page(job->document);
+    EXPECT_EQ(page.width, row.page_width) << row.description;
+    EXPECT_EQ(page.height, row.page_height) << row.description;
+    if (page.width == 0) continue;
+    // The label covers the whole page: its left half black, its right half white.
+    std::size_t middle = std::size_t{page.height / 2} * page.width;
+    EXPECT_EQ(page.gray[middle + 1], 0) << row.description;
+    EXPECT_EQ(page.gray[middle + page.width / 2 - 2], 0) << row.description;
+    EXPECT_EQ(page.gray[middle + page.width / 2 + 2], 255) << row.description;
+    EXPECT_EQ(page.gray[middle + page.width - 1], 255) << row.description;
+  }
+}
+
+TEST_F(CupsPrintTest, AnUnknownQueueFailsToOpen) {
+  auto result = route_print_job(label(406, 203), settings("Quorvane_Missing", 2.0F, 1.0F));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text(),
+            "print submission failed: OpenPrinterW failed: The printer or class does not exist. "
+            "(0x80070709)");
+}
+
+TEST_F(CupsPrintTest, AnAbortedDocumentCancelsItsJob) {
+  auto spooler = platform::system_spooler();
+  const char16_t* queue = u"Quorvane_Label";
+  platform::DeviceContext dc = spooler->create_dc(u"WINSPOOL", queue, nullptr);
+  ASSERT_NE(dc, 0U);
+  platform::DocInfo info{sizeof(platform::DocInfo), u"Quorvane", nullptr, nullptr, 0};
+  int job_id = spooler->start_doc(dc, info);
+  ASSERT_GT(job_id, 0);
+  EXPECT_GT(spooler->start_page(dc), 0);
+  EXPECT_GT(spooler->abort_doc(dc), 0);
+  EXPECT_TRUE(spooler->delete_dc(dc));
+
+  cups_job_t* jobs = nullptr;
+  int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kLabelQueue, 0, CUPS_WHICHJOBS_ALL);
+  std::optional<ipp_jstate_t> state;
+  for (int i = 0; i < count; ++i) {
+    if (jobs[i].id == job_id) state = jobs[i].state;
+  }
+  cupsFreeJobs(count, jobs);
+  ASSERT_TRUE(state.has_value());
+  EXPECT_EQ(*state, IPP_JSTATE_CANCELED);
+  EXPECT_FALSE(testing::wait_for_captured_job(cups_, job_id, std::chrono::milliseconds(300)).has_value());
+}
+
+TEST_F(CupsPrintTest, ThePrinterQueryListsTheQueuesAndTheDefault) {
+  platform::ProcessOutput output = platform::cups_printer_query();
+  ASSERT_EQ(output.exit_code, 0) << output.standard_error;
+  auto value = json::parse_value(output.standard_output);
+  ASSERT_TRUE(value.has_value()) << value.error().text();
+  // Printers found on the network may be listed too.
+  ASSERT_TRUE(value->is_array()) << output.standard_output;
+
+  auto listed = list_printers();
+  ASSERT_TRUE(listed.has_value()) << listed.error().text();
+  auto contains = [&](const PrinterEntry& entry) {
+    return std::find(listed->begin(), listed->end(), entry) != listed->end();
+  };
+  EXPECT_TRUE(contains({kLabelQueue, kLabelQueue, true}));
+  EXPECT_TRUE(contains({kRawQueue, kRawQueue, false}));
+}
+
+// Runs the printer query on a thread of its own, whose CUPS client state starts afresh and so
+// reads CUPS_SERVER anew.
+platform::ProcessOutput query_with_server(const std::string& server) {
+  testing::EnvScope env("CUPS_SERVER", server.c_str());
+  platform::ProcessOutput output;
+  std::thread([&] { output = platform::cups_printer_query(); }).join();
+  return output;
+}
+
+TEST_F(CupsPrintTest, NoPrintServerMeansNoPrinters) {
+  platform::ProcessOutput output = query_with_server((files_.path() / "nobody.sock").string());
+  EXPECT_EQ(output, (platform::ProcessOutput{0, "", ""}));
+}
+
+TEST_F(CupsPrintTest, AServerThatFailsIsAnError) {
+  // Something listens, but hangs up on every request.
+  std::string path = (files_.path() / "broken.sock").string();
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  std::atomic<bool> stop = false;
+  std::thread server([&] {
+    while (!stop) {
+      int client = accept(listener, nullptr, nullptr);
+      if (client >= 0) close(client);
+    }
+  });
+
+  platform::ProcessOutput output = query_with_server(path);
+  stop = true;
+  shutdown(listener, SHUT_RDWR);
+  server.join();
+  close(listener);
+
+  EXPECT_EQ(output.exit_code, 1);
+  EXPECT_TRUE(output.standard_output.empty());
+  EXPECT_FALSE(output.standard_error.empty());
+}
+
+}  // namespace
+}  // namespace quorvane
