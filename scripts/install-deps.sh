@@ -11,7 +11,7 @@ packages=(
   # store
   libsqlite3-dev sqlite3
   # label rendering and logos
-  libfreetype-dev libpng-dev libjpeg-dev librsvg2-dev libcairo2-dev zlib1g-dev fonts-liberation2
+  libfreetype-dev libpng-dev libjpeg-dev librsvg2-dev libcairo2-dev zlib1g-dev fonts-liberation2 fonts-dejavu-core
   # printing
   cups-daemon cups-client libcups2-dev
   # desktop shell

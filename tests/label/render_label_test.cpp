@@ -1,6 +1,7 @@
 #include "label/render_label.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -174,14 +175,34 @@ TEST_F(RenderLabel, FailuresComeInStepOrder) {
   }
 }
 
+// Root writes into read-only folders, so the render runs in a child that has given up root.
 TEST_F(RenderLabel, UnwritableFileIsAnImageError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   const fs::path folder = out_.path() / "ro";
   fs::create_directories(folder);
-  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  const auto result = render_label("A1", AppSettings{}, folder);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(label_error_text(result.error()), "image error: Permission denied (os error 13)");
+  fs::permissions(out_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_exec |
+                              fs::perms::others_exec);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    const auto result = render_label("A1", AppSettings{}, folder);
+    const std::string text = result ? std::string("rendered") : label_error_text(result.error());
+    (void)!::write(report[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not drop root";
+  EXPECT_EQ(text, "image error: Permission denied (os error 13)");
 }
 
 TEST(RenderLabelFonts, WithoutTheSansSerifFamilyTheFontIsUnavailable) {
