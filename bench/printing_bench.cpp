@@ -16,10 +16,8 @@
 #include "platform/linux/serial_port_linux.h"
 #include "printing/p21_job.h"
 #include "printing/print_routing.h"
-// The simulator and the scheduler lookup live in the test support library, which benchmarks do
-// not link; their sources are compiled in here.
-#include "support/cups_capture.cpp"
-#include "support/p21_simulator.cpp"
+#include "support/cups_capture.h"
+#include "support/p21_simulator.h"
 
 namespace {
 

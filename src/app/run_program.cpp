@@ -1,32 +1,27 @@
 #include "app/run_program.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <string_view>
 
+#include "app/desktop_role.h"
+#include "app/standard_error.h"
 #include "base/unicode.h"
+#include "registration/host_registration.h"
 #include "service/native_host.h"
 
 namespace quorvane {
 namespace {
 
-// Standard error may be missing; a failed write is not an error then.
-void write_error_line(std::string_view text) {
-  std::string line(text);
-  line += '\n';
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (n <= 0) {
-      return;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 bool contains(const std::vector<std::string>& arguments, std::string_view text) {
   return std::find(arguments.begin(), arguments.end(), text) != arguments.end();
+}
+
+int report_registration(const std::expected<void, std::string>& outcome) {
+  if (!outcome) {
+    write_error_line(outcome.error());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -59,17 +54,16 @@ int run_program(int argc, char** argv) {
 
   switch (select_role(arguments)) {
     case ProgramRole::Register:
+      return report_registration(register_host());
     case ProgramRole::Unregister:
-      write_error_line("browser registration is not available in this build");
-      return 1;
+      return report_registration(unregister_host());
     case ProgramRole::NativeHost:
       if (auto served = run_native_host(); !served) {
         write_error_line("native messaging host failed: " + served.error());
       }
       return 0;
     case ProgramRole::Desktop:
-      write_error_line("Quorvane failed to start: the desktop application is not available in this build");
-      return 101;
+      return run_desktop_role();
   }
   return 101;
 }

@@ -1,6 +1,7 @@
 #include "printing/p21_exchange.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "printing/com_port.h"
@@ -27,7 +28,9 @@ std::expected<std::string, std::string> send_p21_job(std::string_view port_name,
     return std::unexpected(std::string(kPortNotFound));
   }
 
-  auto port = platform.serial_ports.open(port_name, platform::SerialSettings{});
+  // 115200 baud, 8N1, no flow control; reads wait 5 s for their first byte, writes 5 s for room.
+  auto port = platform.serial_ports.open(port_name,
+                                         platform::SerialSettings{115200, std::chrono::seconds(5)});
   if (!port) {
     return std::unexpected("无法连接 P21 蓝牙串口 " + std::string(port_name) + "：" + port.error() +
                            "。请确认打印机开机、已断开手机 App，并选择 P21 的传出端口。");

@@ -6,7 +6,7 @@
 #include "json/deserializer.h"
 #include "json/value_deserializer.h"
 #include "printing/paired_p21.h"
-#include "printing/utf8_lossy.h"
+#include "base/utf8_lossy.h"
 
 namespace quorvane {
 namespace {

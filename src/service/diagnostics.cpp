@@ -1,15 +1,10 @@
 #include "service/diagnostics.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "base/app_identity.h"
-#include "base/os_error.h"
+#include "base/file_io.h"
 #include "base/utc_clock.h"
 #include "json/writer.h"
-#include "printing/utf8_lossy.h"
+#include "base/utf8_lossy.h"
 #include "store/settings_store.h"
 #include "store/store.h"
 
@@ -18,30 +13,6 @@ namespace {
 
 // The platform member names the system the program runs on.
 constexpr std::string_view kPlatformName = "linux";
-
-std::expected<void, std::string> write_whole_file(const std::filesystem::path& path,
-                                                  std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    return std::unexpected(os_error_text(errno));
-  }
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(os_error_text(error));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) {
-    return std::unexpected(os_error_text(errno));
-  }
-  return {};
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "service/native_host.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -47,8 +48,10 @@ std::expected<ReadEnd, std::string> read_exact(int fd, std::span<char> buffer, s
 std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n >= 0) {
+    if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return std::unexpected(os_error_text(EIO));
     } else if (errno == EINTR) {
       continue;
     } else if (errno == EBADF) {
@@ -121,6 +124,18 @@ std::expected<void, std::string> run_native_host_loop(int input_fd, int output_f
 std::expected<void, std::string> run_native_host() {
   // A browser that closes the reply pipe must end the loop with an error, not kill the process.
   std::signal(SIGPIPE, SIG_IGN);
+  // A missing standard handle stays missing: hold its number with the null device, so that no
+  // file opened later (the database, a label) takes its place and receives frames. Reading the
+  // null device ends the conversation, and writing to it drops the replies.
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      const int null_fd = ::open("/dev/null", O_RDWR);
+      if (null_fd >= 0 && null_fd != fd) {
+        ::dup2(null_fd, fd);
+        ::close(null_fd);
+      }
+    }
+  }
   const SystemPrintPlatform system_platform;
   const ServiceEnvironment environment{system_platform.get(), start_setup_window_process};
   return run_native_host_loop(STDIN_FILENO, STDOUT_FILENO, [&](std::span<const char> body) {

@@ -1,12 +1,9 @@
 #include "store/settings_store.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "base/os_error.h"
+#include "base/file_io.h"
 #include "store/settings_json.h"
 #include "store/settings_rules.h"
 #include "store/store_sql.h"
@@ -15,28 +12,6 @@ namespace quorvane {
 namespace {
 
 constexpr std::size_t kMaxLogoBytes = 650'000;
-
-StoreError file_error() { return StoreError::file_system(os_error_text(errno != 0 ? errno : EIO)); }
-
-std::expected<void, StoreError> write_whole_file(const std::filesystem::path& path,
-                                                 std::string_view content) {
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  errno = 0;
-  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    return std::unexpected(file_error());
-  }
-  if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size()) {
-    return std::unexpected(file_error());
-  }
-  // Buffered data reaches the disk only at close, so its failure counts too.
-  if (std::fclose(file.release()) != 0) {
-    return std::unexpected(file_error());
-  }
-  return {};
-}
 
 std::expected<std::optional<std::string>, StoreError> read_profile(const Store& store) {
   auto statement = SqliteStatement::prepare(store.connection(), store_sql::kLoadSettings);
@@ -78,7 +53,7 @@ std::expected<AppSettings, StoreError> load_settings(const Store& store) {
   if (auto written = write_whole_file(store.data_dir() / "legacy-logo-data.txt",
                                       *settings->logoData);
       !written) {
-    return std::unexpected(written.error());
+    return std::unexpected(StoreError::file_system(written.error()));
   }
   settings->logoData.reset();
   if (auto stored = store_settings(store, *settings); !stored) {

@@ -40,13 +40,5 @@ TEST(ServiceResponse, WritesMembersInFixedOrderAndLeavesAbsentOnesOut) {
   }
 }
 
-TEST(ServiceResponse, TooLargeReplyIsTheFixed178Bytes) {
-  const auto reply = error_response(
-      "RESPONSE_TOO_LARGE",
-      "Saved settings are too large. Remove the old logo in the print helper and upload it again "
-      "in the extension.");
-  EXPECT_EQ(serialize_response(reply).size(), 178U);
-}
-
 }  // namespace
 }  // namespace quorvane

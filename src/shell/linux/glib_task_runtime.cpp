@@ -21,6 +21,7 @@ void run_pending_job(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* pending = static_cast<PendingJob*>(data);
   try {
     pending->result = pending->job();
+    pending->job = nullptr;
   } catch (const std::exception& error) {
     pending->result = std::unexpected(std::string("the print task failed: ") + error.what());
   } catch (...) {
@@ -29,10 +30,16 @@ void run_pending_job(GTask* task, gpointer, gpointer data, GCancellable*) {
   g_task_return_boolean(task, TRUE);
 }
 
-// Runs on the main context that started the job.
+// Runs on the main context that started the job. The completion is taken out of the task, so
+// that what it holds (the page's reply) is released here and not on whichever thread drops the
+// task last.
 void finish_pending_job(GObject*, GAsyncResult* result, gpointer) {
   auto* pending = static_cast<PendingJob*>(g_task_get_task_data(G_TASK(result)));
-  pending->done(std::move(*pending->result));
+  TaskRuntime::Completion done = std::move(pending->done);
+  pending->done = nullptr;
+  auto outcome = std::move(*pending->result);
+  pending->result.reset();
+  done(std::move(outcome));
 }
 
 class GlibTaskRuntime final : public TaskRuntime {

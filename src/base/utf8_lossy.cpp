@@ -1,4 +1,4 @@
-#include "printing/utf8_lossy.h"
+#include "base/utf8_lossy.h"
 
 namespace quorvane {
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "shell/app_context.h"
+#include "shell/command_bridge.h"
+#include "shell/shell_application.h"
+
+namespace quorvane {
+
+// The three things the application is built with.
+struct DesktopBuilder {
+  // Runs once when the application is ready; a failure ends the start-up.
+  std::function<std::expected<void, std::string>(ShellApplication&)> setup;
+  // Sees every event of every window.
+  std::function<void(ShellWindow&, WindowEvent&)> on_window_event;
+  // Serves the page's commands.
+  CommandHandler invoke_handler;
+};
+
+class DesktopApplication : public ShellApplication {
+ public:
+  // Creates the window, runs the set-up hook and then the event loop until exit() is called.
+  // Returns the exit code, or the set-up hook's failure.
+  [[nodiscard]] virtual std::expected<int, std::string> run() = 0;
+};
+
+// Connects to the display and makes the application; fails with the reason it cannot start.
+[[nodiscard]] std::expected<std::unique_ptr<DesktopApplication>, std::string>
+build_desktop_application(DesktopBuilder builder, AppContext context);
+
+}  // namespace quorvane

@@ -1,0 +1,366 @@
+#include "shell/linux/gtk_desktop_application.h"
+
+#include <libayatana-appindicator/app-indicator.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace quorvane {
+
+namespace {
+
+constexpr const char* kScheme = "quorvane";
+constexpr const char* kMessageHandler = "quorvane";
+constexpr const char* kMenuIdKey = "quorvane-menu-id";
+constexpr const char* kTrayIconName = "quorvane-tray";
+
+// Defines the page's one global object. Rejections reach the page as plain texts, as the page
+// expects them; WebKit's own rejections are Error objects.
+constexpr const char* kBridgeScript = R"JS((() => {
+  "use strict";
+  const handler = window.webkit.messageHandlers.quorvane;
+  function invoke(command, args) {
+    return new Promise((resolve) => {
+      resolve(handler.postMessage({ command: String(command), args: args === undefined ? {} : args }));
+    }).catch((error) => {
+      throw error instanceof Error ? error.message : String(error);
+    });
+  }
+  Object.defineProperty(window, "quorvane", {
+    value: Object.freeze({ invoke }),
+    enumerable: true,
+  });
+})();)JS";
+
+// Answers one page message through WebKit's reply object, on the main thread. A responder that
+// goes away unanswered rejects, so that the page's promise always settles.
+class WebKitResponder final : public CommandResponder {
+ public:
+  WebKitResponder(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~WebKitResponder() override {
+    if (!answered_) reject("the command ended without an answer");
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  WebKitResponder(const WebKitResponder&) = delete;
+  WebKitResponder& operator=(const WebKitResponder&) = delete;
+
+  void resolve(std::string json_text) override {
+    if (answered_) return;
+    JSCValue* value = jsc_value_new_from_json(context_, json_text.c_str());
+    if (value == nullptr || jsc_context_get_exception(context_) != nullptr) {
+      jsc_context_clear_exception(context_);
+      if (value != nullptr) g_object_unref(value);
+      reject("the answer could not be handed to the page");
+      return;
+    }
+    answered_ = true;
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+  void reject(std::string message) override {
+    if (answered_) return;
+    answered_ = true;
+    webkit_script_message_reply_return_error_message(reply_, message.c_str());
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  bool answered_ = false;
+};
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  WindowEvent event(WindowEvent::Kind::CloseRequested);
+  static_cast<GtkDesktopApplication*>(data)->deliver_window_event(event);
+  return event.close_prevented() ? TRUE : FALSE;
+}
+
+void on_window_destroyed(GtkWidget*, gpointer data) {
+  static_cast<GtkDesktopApplication*>(data)->forget_window();
+}
+
+void on_menu_activate(GtkMenuItem* item, gpointer data) {
+  const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kMenuIdKey));
+  static_cast<GtkDesktopApplication*>(data)->deliver_menu_event(id != nullptr ? id : "");
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  static_cast<const GtkDesktopApplication*>(data)->serve_request(request);
+}
+
+gboolean on_page_message(WebKitUserContentManager*, JSCValue* message,
+                         WebKitScriptMessageReply* reply, gpointer data) {
+  static_cast<GtkDesktopApplication*>(data)->receive_page_message(message, reply);
+  return TRUE;
+}
+
+// Only the embedded page may be shown: the bridge must never be handed to another document.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  const std::string prefix = std::string(kScheme) + ":";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr ||
+      !std::string_view(uri).starts_with(prefix)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+GdkPixbuf* pixbuf_of(const AppIcon& icon) {
+  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height),
+                                                static_cast<int>(icon.width * 4));
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+std::string glib_error_text(GError* error) {
+  std::string text = error != nullptr ? error->message : "unknown error";
+  if (error != nullptr) g_error_free(error);
+  return text;
+}
+
+}  // namespace
+
+class GtkShellWindow final : public ShellWindow {
+ public:
+  GtkShellWindow(std::string label, GtkWidget* window) : label_(std::move(label)), window_(window) {}
+  std::string_view label() const override { return label_; }
+  bool show() override {
+    gtk_widget_show(window_);
+    return gtk_widget_get_visible(window_) != FALSE;
+  }
+  bool set_focus() override {
+    gtk_window_present(GTK_WINDOW(window_));
+    return true;
+  }
+  bool hide() override {
+    gtk_widget_hide(window_);
+    return gtk_widget_get_visible(window_) == FALSE;
+  }
+
+ private:
+  std::string label_;
+  GtkWidget* window_;
+};
+
+GtkDesktopApplication::GtkDesktopApplication(DesktopBuilder builder, AppContext context)
+    : builder_(std::move(builder)), context_(context), loop_(g_main_loop_new(nullptr, FALSE)),
+      icon_(pixbuf_of(context_.icon)) {}
+
+GtkDesktopApplication::~GtkDesktopApplication() {
+  if (indicator_ != nullptr) g_object_unref(indicator_);
+  if (menu_ != nullptr) {
+    gtk_widget_destroy(menu_);
+    g_object_unref(menu_);
+  }
+  if (window_ != nullptr) gtk_widget_destroy(window_);
+  if (content_manager_ != nullptr) g_object_unref(content_manager_);
+  if (web_context_ != nullptr) g_object_unref(web_context_);
+  if (icon_ != nullptr) g_object_unref(icon_);
+  g_main_loop_unref(loop_);
+  if (!icon_folder_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(icon_folder_, ignored);
+  }
+}
+
+void GtkDesktopApplication::create_window() {
+  web_context_ = webkit_web_context_new_ephemeral();
+  webkit_web_context_register_uri_scheme(web_context_, kScheme, on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  content_manager_ = webkit_user_content_manager_new();
+  const std::string allowed = std::string(kScheme) + "://*/*";
+  const char* allow_list[] = {allowed.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new(
+      kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content_manager_, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content_manager_, "script-message-with-reply-received::quorvane",
+                   G_CALLBACK(on_page_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_,
+                                                                         kMessageHandler, nullptr);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                       "user-content-manager", content_manager_, nullptr));
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+
+  const WindowConfig& config = context_.window;
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), std::string(config.title).c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), config.width, config.height);
+  if (config.centred) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+  gtk_window_set_default_icon(icon_);
+  gtk_window_set_icon(GTK_WINDOW(window_), icon_);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroyed), this);
+  shell_window_ = std::make_unique<GtkShellWindow>(std::string(config.label), window_);
+
+  const std::string uri = std::string(kScheme) + "://app/" + std::string(config.page);
+  webkit_web_view_load_uri(view_, uri.c_str());
+  gtk_widget_show(GTK_WIDGET(view_));
+  if (config.visible) gtk_window_present(GTK_WINDOW(window_));
+}
+
+std::expected<void, std::string> GtkDesktopApplication::start() {
+  if (started_) return {};
+  started_ = true;
+  create_window();
+  if (builder_.setup) return builder_.setup(*this);
+  return {};
+}
+
+std::expected<int, std::string> GtkDesktopApplication::run() {
+  if (!started_) {
+    if (auto started = start(); !started) return std::unexpected(started.error());
+  }
+  if (!exit_code_) g_main_loop_run(loop_);
+  return exit_code_.value_or(0);
+}
+
+ShellWindow* GtkDesktopApplication::get_window(std::string_view label) {
+  if (shell_window_ != nullptr && shell_window_->label() == label) return shell_window_.get();
+  return nullptr;
+}
+
+std::optional<AppIcon> GtkDesktopApplication::default_window_icon() const {
+  if (context_.icon.rgba.empty()) return std::nullopt;
+  return context_.icon;
+}
+
+std::expected<void, std::string> GtkDesktopApplication::create_tray_icon(TrayIconSpec spec) {
+  if (indicator_ != nullptr) return std::unexpected(std::string("the tray icon exists already"));
+  // The indicator takes its picture from a file, so the icon is written to a private folder
+  // that lives as long as the application.
+  GError* error = nullptr;
+  gchar* folder = g_dir_make_tmp("quorvane-tray-XXXXXX", &error);
+  if (folder == nullptr) return std::unexpected("unable to create the tray icon: " + glib_error_text(error));
+  icon_folder_ = folder;
+  g_free(folder);
+  GdkPixbuf* picture = pixbuf_of(spec.icon);
+  const std::string file = icon_folder_ + "/" + kTrayIconName + ".png";
+  const gboolean saved = gdk_pixbuf_save(picture, file.c_str(), "png", &error, nullptr);
+  g_object_unref(picture);
+  if (!saved) return std::unexpected("unable to create the tray icon: " + glib_error_text(error));
+
+  menu_ = gtk_menu_new();
+  g_object_ref_sink(menu_);
+  for (const TrayMenuItem& entry : spec.menu) {
+    GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
+    gtk_widget_set_sensitive(item, entry.enabled ? TRUE : FALSE);
+    g_object_set_data_full(G_OBJECT(item), kMenuIdKey, g_strdup(entry.id.c_str()), g_free);
+    g_signal_connect(item, "activate", G_CALLBACK(on_menu_activate), this);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
+    menu_items_.push_back(item);
+  }
+  gtk_widget_show_all(menu_);
+  menu_handler_ = std::move(spec.on_menu_event);
+
+  const std::string id = "quorvane_tray_" + std::to_string(::getpid());
+  // The picture is named by its full path: the indicator's icon theme path is not used, since
+  // its search of the theme path reads past the end of the path list.
+  indicator_ = app_indicator_new(id.c_str(), file.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  if (indicator_ == nullptr) return std::unexpected(std::string("unable to create the tray icon"));
+  app_indicator_set_menu(indicator_, GTK_MENU(menu_));
+  app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+  return {};
+}
+
+void GtkDesktopApplication::exit(int code) {
+  exit_code_ = code;
+  g_main_loop_quit(loop_);
+}
+
+void GtkDesktopApplication::deliver_window_event(WindowEvent& event) {
+  if (builder_.on_window_event && shell_window_ != nullptr) {
+    builder_.on_window_event(*shell_window_, event);
+  }
+}
+
+void GtkDesktopApplication::deliver_menu_event(const std::string& id) {
+  if (menu_handler_) menu_handler_(*this, TrayMenuEvent{id});
+}
+
+void GtkDesktopApplication::forget_window() {
+  window_ = nullptr;
+  view_ = nullptr;
+  shell_window_.reset();
+}
+
+void GtkDesktopApplication::serve_request(WebKitURISchemeRequest* request) const {
+  const char* requested = webkit_uri_scheme_request_get_path(request);
+  const EmbeddedAsset* asset = find_embedded_asset(requested != nullptr ? requested : "");
+  int status = 200;
+  const char* reason = "OK";
+  std::string mime_type = "text/plain";
+  std::string body;
+  if (asset == nullptr) {
+    status = 404;
+    reason = "Not Found";
+    body = "Not Found";
+  } else if (auto content = decompress_asset(*asset); !content) {
+    status = 500;
+    reason = "Internal Server Error";
+    body = content.error();
+  } else {
+    mime_type = asset->mime_type;
+    body = std::move(*content);
+  }
+
+  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
+  webkit_uri_scheme_response_set_content_type(response, mime_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", (mime_type + "; charset=utf-8").c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              std::string(context_.content_security_policy).c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void GtkDesktopApplication::receive_page_message(JSCValue* message, WebKitScriptMessageReply* reply) {
+  auto responder = std::make_shared<WebKitResponder>(reply, jsc_value_get_context(message));
+  gchar* json = jsc_value_to_json(message, 0);
+  const std::string text = json != nullptr ? json : "";
+  g_free(json);
+  if (!builder_.invoke_handler) {
+    responder->reject("the page's commands are not served");
+    return;
+  }
+  dispatch_page_message(text, responder, builder_.invoke_handler);
+}
+
+std::expected<std::unique_ptr<DesktopApplication>, std::string> build_desktop_application(
+    DesktopBuilder builder, AppContext context) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return std::unexpected(std::string("cannot open the display"));
+  }
+  g_set_prgname(std::string(context.identity.package_name).c_str());
+  g_set_application_name(std::string(context.identity.product_name).c_str());
+  return std::make_unique<GtkDesktopApplication>(std::move(builder), context);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The desktop role of the real executable: its window shows the painted page, the start-up
+# refreshed the browser registration, and the tray menu, clicked over D-Bus, shows the window and
+# quits with exit code 0. Run inside run-headless.sh. Usage: desktop_smoke.sh EXECUTABLE SCREENSHOT
+set -uo pipefail
+executable=$1
+screenshot=$2
+errors=$(mktemp)
+trap 'rm -f "$errors"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null' EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  echo "standard error of the program:" >&2
+  cat "$errors" >&2
+  exit 1
+}
+
+# Retries a command for up to $1 tenths of a second.
+wait_for() {
+  local tries=$1
+  shift
+  for _ in $(seq 1 "$tries"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+window_shown() { xwininfo -name "Quorvane Setup" 2>/dev/null | grep -q "Map State: IsViewable"; }
+painted() {
+  import -window "Quorvane Setup" "$screenshot" 2>/dev/null &&
+    [ "$(convert "$screenshot" -format %k info:)" -gt 100 ]
+}
+
+"$executable" 2>"$errors" &
+pid=$!
+
+wait_for 300 window_shown || fail "the window did not appear"
+wait_for 300 painted || fail "the page was not painted"
+geometry=$(xwininfo -name "Quorvane Setup" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$geometry" = "760x720" ] || fail "window size $geometry"
+
+manifest="$XDG_DATA_HOME/Quorvane/com.quorvane.host.json"
+[ -f "$manifest" ] || fail "the registration was not refreshed"
+[ "$(readlink "$XDG_CONFIG_HOME/chromium/NativeMessagingHosts/com.quorvane.host.json")" = "$manifest" ] ||
+  fail "Chromium's host file does not lead to the manifest"
+
+bus=""
+for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.ListNames | grep -o "':[0-9.]*'" | tr -d "'"); do
+  owner=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" | grep -o '[0-9]\+' | tail -1)
+  [ "$owner" = "$pid" ] && bus=$name
+done
+[ -n "$bus" ] || fail "the program is not on the session bus"
+menu="/org/ayatana/NotificationItem/quorvane_tray_$pid/Menu"
+layout=$(gdbus call --session --dest "$bus" --object-path "$menu" \
+  --method com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []') || fail "no tray menu"
+item_id() { grep -o "<([0-9]*, {'label': <'$1'>}" <<<"$layout" | grep -o '[0-9]\+' | head -1; }
+show_id=$(item_id "Open setup")
+quit_id=$(item_id "Quit")
+[ -n "$show_id" ] && [ -n "$quit_id" ] || fail "menu items missing in $layout"
+labels=$(grep -o "'label': <'[^']*'>" <<<"$layout" | tr '\n' ' ')
+[ "$labels" = "'label': <'Open setup'> 'label': <'Quit'> " ] || fail "menu items $labels"
+
+click() {
+  gdbus call --session --dest "$bus" --object-path "$menu" \
+    --method com.canonical.dbusmenu.Event -- "$1" clicked '<0>' 0 >/dev/null
+}
+click "$show_id" || fail "Open setup could not be clicked"
+sleep 0.5
+window_shown || fail "Open setup hid the window"
+kill -0 "$pid" 2>/dev/null || fail "Open setup ended the program"
+
+# The program may end before it answers the click.
+click "$quit_id" 2>/dev/null
+for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "Quit did not end the program"
+wait "$pid"
+code=$?
+pid=""
+[ "$code" -eq 0 ] || fail "exit code $code after Quit"
+grep -q "Browser registration" "$errors" && fail "the registration refresh failed"
+echo "desktop smoke test: 1 passed, 0 failed"

@@ -1,0 +1,228 @@
+// The desktop application as it runs: a real GTK window with the WebKit page under a headless X
+// server, the real bridge, tray menu and close handling. Run through run-headless.sh.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "printing/fake_spooler.h"
+#include "printing/fakes.h"
+#include "shell/app_context.h"
+#include "shell/desktop_application.h"
+#include "shell/linux/gtk_desktop_application.h"
+#include "shell/page_commands.h"
+#include "shell/task_runtime.h"
+#include "shell/tray.h"
+#include "support/temp_dir.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(2000);
+  }
+  return true;
+}
+
+std::string command_output(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+struct ScriptResult {
+  bool finished = false;
+  std::string value;  // the result as JSON, or "error: ..." when the script threw
+};
+
+void script_finished(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* out = static_cast<ScriptResult*>(data);
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value == nullptr) {
+    out->value = std::string("error: ") + (error != nullptr ? error->message : "?");
+    if (error != nullptr) g_error_free(error);
+  } else {
+    gchar* json = jsc_value_to_json(value, 0);
+    out->value = json != nullptr ? json : "undefined";
+    g_free(json);
+    g_object_unref(value);
+  }
+  out->finished = true;
+}
+
+class DesktopWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    home_ = new testing::TempHome();
+    queries_ = new testing::FakeQueries();
+    queries_->printers(R"({"Name":"Label","Default":true})");
+    spooler_ = new testing::FakeSpooler();
+    ports_ = new testing::FakeSerialPorts();
+    runtime_ = main_loop_task_runtime().release();
+    services_ = new PageServices{
+        std::make_shared<const ServiceEnvironment>(ServiceEnvironment{
+            PrintPlatform{*spooler_, *queries_, *ports_}, [] { return std::expected<void, std::string>{}; }}),
+        *runtime_};
+    auto context = generate_app_context();
+    ASSERT_TRUE(context) << context.error();
+    DesktopBuilder builder{
+        .setup = setup_tray,
+        .on_window_event = hide_on_close,
+        .invoke_handler = [](CommandRequest request) {
+          return handle_gui_command(std::move(request), *services_);
+        },
+    };
+    auto built = build_desktop_application(std::move(builder), *context);
+    ASSERT_TRUE(built) << built.error();
+    app_ = dynamic_cast<GtkDesktopApplication*>(built->release());
+    ASSERT_NE(app_, nullptr);
+    auto started = app_->start();
+    ASSERT_TRUE(started) << started.error();
+  }
+
+  static void TearDownTestSuite() {
+    delete app_;
+    delete services_;
+    delete runtime_;
+    delete ports_;
+    delete spooler_;
+    delete queries_;
+    delete home_;
+  }
+
+  void SetUp() override { ASSERT_NE(app_, nullptr) << "the application did not start"; }
+
+  // Runs the body of an async function in the page and returns its result as JSON.
+  static std::string page(const std::string& body) {
+    ScriptResult result;
+    webkit_web_view_call_async_javascript_function(app_->web_view(), body.c_str(), -1, nullptr,
+                                                   nullptr, nullptr, nullptr, script_finished, &result);
+    EXPECT_TRUE(pump_until([&] { return result.finished; })) << body;
+    return result.value;
+  }
+
+  static bool visible() { return gtk_widget_get_visible(app_->window_widget()) != FALSE; }
+
+  static inline testing::TempHome* home_ = nullptr;
+  static inline testing::FakeQueries* queries_ = nullptr;
+  static inline testing::FakeSpooler* spooler_ = nullptr;
+  static inline testing::FakeSerialPorts* ports_ = nullptr;
+  static inline TaskRuntime* runtime_ = nullptr;
+  static inline PageServices* services_ = nullptr;
+  static inline GtkDesktopApplication* app_ = nullptr;
+};
+
+TEST_F(DesktopWindow, AppearsWithThePageLoadedThroughTheBridge) {
+  GtkWindow* window = GTK_WINDOW(app_->window_widget());
+  EXPECT_TRUE(visible());
+  EXPECT_STREQ(gtk_window_get_title(window), "Quorvane Setup");
+  int width = 0;
+  int height = 0;
+  gtk_window_get_default_size(window, &width, &height);
+  EXPECT_EQ(width, 760);
+  EXPECT_EQ(height, 720);
+  GdkPixbuf* icon = gtk_window_get_icon(window);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(icon), 32);
+  EXPECT_TRUE(gdk_pixbuf_get_has_alpha(icon));
+
+  // The printer list comes from get_app_state, so it shows once the page has used the bridge.
+  std::string printer;
+  EXPECT_TRUE(pump_until([&] {
+    printer = page("const o = document.querySelector('#printer option'); return o ? o.textContent : '';");
+    return printer != "\"\"";
+  }));
+  EXPECT_EQ(printer, "\"Label (default)\"");
+  EXPECT_EQ(page("return document.title;"), "\"Quorvane Setup\"");
+  EXPECT_EQ(page("return getComputedStyle(document.body).backgroundColor;"), "\"rgb(243, 242, 234)\"");
+
+  // Keep a picture of the window once the page has painted: a blank window has a colour or two.
+  const std::string shot = std::string(QUORVANE_SCREENSHOT_DIR) + "/desktop-window.png";
+  const std::string command = "import -window 'Quorvane Setup' '" + shot + "' && convert '" + shot + "' -format %k info:";
+  int colours = 0;
+  EXPECT_TRUE(pump_until([&] {
+    colours = std::atoi(command_output(command).c_str());
+    return colours > 100;
+  })) << "colours in the window: " << colours;
+}
+
+TEST_F(DesktopWindow, PageIsHeldToItsPolicyAndItsOwnFiles) {
+  EXPECT_EQ(page("try { eval('1'); return 'ran'; } catch (e) { return 'refused'; }"), "\"refused\"");
+  EXPECT_EQ(page("const r = await fetch('/app.js'); return [r.status, r.headers.get('content-security-policy')];"),
+            "[200,\"default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; script-src 'self'\"]");
+  EXPECT_EQ(page("const r = await fetch('/missing.js'); return r.status;"), "404");
+  EXPECT_EQ(page("return [typeof window.quorvane.invoke, Object.isFrozen(window.quorvane)];"),
+            "[\"function\",true]");
+}
+
+TEST_F(DesktopWindow, BridgeResolvesWithValuesAndRejectsWithTexts) {
+  const std::string settle = R"(return await window.quorvane.invoke(...args).then(
+      (value) => ({ resolved: value }), (error) => ({ rejected: error, type: typeof error }));)";
+  EXPECT_EQ(page("const args = ['print_foo', {}]; " + settle),
+            R"({"rejected":"command `print_foo` not found","type":"string"})");
+  EXPECT_EQ(page("const args = ['save_settings', {settings: 'x'}]; " + settle),
+            R"({"rejected":"invalid args `settings` for command `save_settings`: invalid type: string \"x\", expected struct AppSettings","type":"string"})");
+  EXPECT_EQ(page("const args = ['print_test_label']; " + settle),
+            R"({"rejected":"Select a printer first","type":"string"})");
+  // The asynchronous command answers through the main loop with the whole reply.
+  EXPECT_EQ(page("const args = ['print_manual_label', {code: 'F24', requestId: crypto.randomUUID()}]; " + settle),
+            R"({"resolved":{"ok":false,"status":"failed","code":"SETUP_REQUIRED","message":"Select a printer first"}})");
+  EXPECT_EQ(page("const args = ['get_app_state']; " + settle + "").substr(0, 40),
+            R"({"resolved":{"settings":{"printerName":n)");
+}
+
+TEST_F(DesktopWindow, CloseHidesAndOpenSetupShowsThePageAsItWas) {
+  const auto& items = app_->tray_menu_items();
+  ASSERT_EQ(items.size(), 2U);
+  EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(items[0])), "Open setup");
+  EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(items[1])), "Quit");
+
+  page("window.__keptState = 'before close'; document.querySelector('#manualCode').value = 'F7';");
+  gtk_window_close(GTK_WINDOW(app_->window_widget()));
+  EXPECT_TRUE(pump_until([] { return !visible(); }));
+  EXPECT_NE(app_->window_widget(), nullptr) << "the window was destroyed";
+  EXPECT_FALSE(app_->exit_code());
+
+  gtk_menu_item_activate(GTK_MENU_ITEM(items[0]));
+  EXPECT_TRUE(pump_until([] { return visible(); }));
+  EXPECT_EQ(page("return [window.__keptState, document.querySelector('#manualCode').value];"),
+            R"(["before close","F7"])");
+  // Again on a window that is shown: it stays shown.
+  gtk_menu_item_activate(GTK_MENU_ITEM(items[0]));
+  EXPECT_TRUE(visible());
+}
+
+gboolean choose_quit(gpointer data) {
+  gtk_menu_item_activate(GTK_MENU_ITEM(data));
+  return G_SOURCE_REMOVE;
+}
+
+TEST_F(DesktopWindow, QuitEndsTheEventLoopWithCodeZeroAlsoWhenHidden) {
+  gtk_widget_hide(app_->window_widget());
+  g_timeout_add(100, choose_quit, app_->tray_menu_items()[1]);
+  const auto code = app_->run();
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_EQ(*code, 0);
+}
+
+}  // namespace
+}  // namespace quorvane
