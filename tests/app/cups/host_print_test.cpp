@@ -1,0 +1,253 @@
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "host_session.h"
+#include "json/value.h"
+#include "platform/file_lock.h"
+#include "support/cups_capture.h"
+
+namespace quorvane::testing {
+namespace {
+
+std::string save_setup(std::string_view printer) {
+  return std::string(R"({"type":"save_setup","version":1,"settings":{"printerName":")") +
+         std::string(printer) +
+         R"(","paperWidthIn":2,"paperHeightIn":1,"dpi":203,"offsetXMm":0,"offsetYMm":0,"scalePercent":100,"logoData":null,"paused":false,"prefixes":["F"]}})";
+}
+
+std::string random_job(std::string_view show, std::string_view code) {
+  const std::string letter(code.substr(0, 1));
+  const std::string digits(code.substr(1));
+  return std::string(R"({"type":"print_random_label","version":1,"job":{"jobId":")") +
+         std::string(show) + ":" + std::string(code) + R"(","showId":")" + std::string(show) +
+         R"(","listingId":"listing","groupPrefix":")" + letter + R"(","sequence":")" + digits +
+         R"(","code":")" + std::string(code) + R"(","detectedAt":"2026-12-16T05:00:00Z"}})";
+}
+
+const std::string kManualX07 =
+    R"({"type":"print_manual_label","version":1,"code":"x07","requestId":"{0B7C3F8E-2A51-4C1E-9B7A-3F2D1E0C9A8B}"})";
+
+json::Value parse(const std::string& reply) {
+  auto value = json::parse_value(reply);
+  EXPECT_TRUE(value.has_value()) << reply;
+  return value ? *value : json::Value();
+}
+
+std::string member(const json::Value& reply, std::string_view name) {
+  const json::Value* value = reply.find(name);
+  return value != nullptr && value->is_string() ? value->as_string() : std::string();
+}
+
+int job_id_of(const std::string& reference) {
+  const std::string prefix = std::string("Windows spooler: ") + kLabelQueue + "; job ";
+  if (!reference.starts_with(prefix)) return 0;
+  return std::atoi(reference.c_str() + prefix.size());
+}
+
+// Runs one statement on the program's database, as another program would.
+void run_sql(const std::filesystem::path& database, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  const std::string text = error != nullptr ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << text;
+}
+
+std::string query_text(const std::filesystem::path& database, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string out;
+  if (sqlite3_open(database.c_str(), &db) != SQLITE_OK) return "open failed";
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      if (!out.empty()) out += "|";
+      const auto* text = sqlite3_column_text(statement, 0);
+      out += text != nullptr ? reinterpret_cast<const char*>(text) : "NULL";
+    }
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return out;
+}
+
+class HostPrint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto cups = private_cups_server();
+    ASSERT_TRUE(cups.has_value()) << cups.error();
+    cups_ = *cups;
+    for (const char* name : {"CUPS_SERVER", "CUPS_SERVERROOT"}) {
+      session_.environment()[name] = std::getenv(name);
+    }
+  }
+
+  std::filesystem::path database() const { return session_.data_dir() / "quorvane.sqlite3"; }
+
+  void expect_printed_label(const std::string& reference) {
+    const int id = job_id_of(reference);
+    ASSERT_GT(id, 0) << reference;
+    auto job = wait_for_captured_job(cups_, id);
+    ASSERT_TRUE(job.has_value()) << job.error();
+    EXPECT_EQ(job->title, "Quorvane");
+    EXPECT_EQ(job->content_type, "image/png");
+    auto size = media_size_mm(job->options["media"]);
+    ASSERT_TRUE(size.has_value()) << job->options["media"];
+    EXPECT_NEAR(size->width_mm, 50.8, 0.1);
+    EXPECT_NEAR(size->length_mm, 25.4, 0.1);
+  }
+
+  void expect_no_label_files() const {
+    const auto labels = session_.data_dir() / "labels";
+    EXPECT_TRUE(!std::filesystem::exists(labels) || std::filesystem::is_empty(labels));
+  }
+
+  PrivateCups cups_;
+  HostSession session_;
+};
+
+TEST_F(HostPrint, EachJobPrintsOnceAndReprintsStayOneLevelDeep) {
+  const auto replies = session_.replies({
+      save_setup(kLabelQueue),
+      random_job("s1", "F24"),
+      random_job("s1", "F24"),
+      R"({"type":"reprint_last","version":1})",
+      R"({"type":"set_paused","version":1,"paused":true})",
+      R"({"type":"reprint_last","version":1})",
+      random_job("s1", "F25"),
+      kManualX07,
+      kManualX07,
+  });
+  ASSERT_EQ(replies.size(), 9U);
+
+  const auto setup = parse(replies[0]);
+  ASSERT_NE(setup.find("setup"), nullptr) << replies[0];
+  bool listed = false;
+  for (const auto& printer : setup.find("setup")->find("printers")->as_array()) {
+    listed = listed || member(printer, "name") == kLabelQueue;
+  }
+  EXPECT_TRUE(listed) << "the private queue is in the printer list: " << replies[0];
+
+  const auto first = parse(replies[1]);
+  EXPECT_EQ(member(first, "status"), "submitted") << replies[1];
+  EXPECT_EQ(member(first, "jobId"), "s1:F24");
+  expect_printed_label(member(first, "message"));
+  EXPECT_EQ(query_text(database(), "SELECT spool_reference FROM print_jobs WHERE job_id='s1:F24'"),
+            member(first, "message"));
+
+  EXPECT_EQ(replies[2],
+            R"({"ok":true,"jobId":"s1:F24","status":"duplicate","message":"Duplicate automatic print suppressed"})");
+
+  const auto reprint = parse(replies[3]);
+  const auto paused_reprint = parse(replies[5]);
+  for (const auto* reply : {&reprint, &paused_reprint}) {
+    EXPECT_EQ(member(*reply, "status"), "submitted");
+    const std::string id = member(*reply, "jobId");
+    ASSERT_EQ(id.size(), std::string("s1:F24:reprint:").size() + 36) << id;
+    EXPECT_TRUE(id.starts_with("s1:F24:reprint:")) << id;
+    expect_printed_label(member(*reply, "message"));
+  }
+  EXPECT_NE(member(reprint, "jobId"), member(paused_reprint, "jobId"));
+
+  EXPECT_EQ(replies[6],
+            R"({"ok":false,"status":"failed","code":"PRINTING_PAUSED","message":"Automatic printing is paused"})");
+
+  const auto manual = parse(replies[7]);
+  EXPECT_EQ(member(manual, "jobId"), "manual:X07:reprint:0b7c3f8e-2a51-4c1e-9b7a-3f2d1e0c9a8b");
+  EXPECT_EQ(member(manual, "status"), "submitted");
+  expect_printed_label(member(manual, "message"));
+  EXPECT_EQ(member(parse(replies[8]), "status"), "duplicate");
+
+  EXPECT_EQ(query_text(database(), "SELECT source_job_id FROM print_jobs ORDER BY created_at"),
+            "s1:F24|s1:F24|s1:F24|manual:X07");
+  expect_no_label_files();
+}
+
+TEST_F(HostPrint, FailedPrintIsNeverRetriedAutomatically) {
+  const auto replies = session_.replies({
+      save_setup("No_Such_Queue"),
+      random_job("s1", "F24"),
+      random_job("s1", "F24"),
+  });
+  ASSERT_EQ(replies.size(), 3U);
+  const auto failed = parse(replies[1]);
+  const std::string message = member(failed, "message");
+  EXPECT_EQ(member(failed, "code"), "PRINT_UNCONFIRMED");
+  EXPECT_TRUE(message.starts_with("print submission failed: OpenPrinterW failed: ")) << message;
+  EXPECT_TRUE(message.ends_with(". Check paper output before manually reprinting; automatic retry is disabled."))
+      << message;
+  EXPECT_EQ(replies[2],
+            R"({"ok":false,"status":"failed","code":"PRINT_UNCONFIRMED","message":"Previous print result is uncertain. Check paper output and manually reprint if needed."})");
+  EXPECT_EQ(query_text(database(), "SELECT status || ':' || error FROM print_jobs"), "uncertain:" + message);
+  expect_no_label_files();
+}
+
+TEST_F(HostPrint, FailedJournalMarksKeepTheJobFromPrintingAgain) {
+  ASSERT_EQ(session_.replies({save_setup(kLabelQueue)}).size(), 1U);
+  run_sql(database(),
+          "CREATE TRIGGER refuse_submitting BEFORE UPDATE ON print_jobs WHEN NEW.status='submitting' "
+          "AND NEW.job_id='s1:F24' BEGIN SELECT RAISE(ABORT, 'marking refused'); END;"
+          "CREATE TRIGGER refuse_submitted BEFORE UPDATE ON print_jobs WHEN NEW.status='submitted' "
+          "AND NEW.job_id='s1:F30' BEGIN SELECT RAISE(ABORT, 'marking refused'); END;");
+  const auto replies = session_.replies({
+      random_job("s1", "F24"),
+      random_job("s1", "F24"),
+      random_job("s1", "F30"),
+      random_job("s1", "F30"),
+  });
+  ASSERT_EQ(replies.size(), 4U);
+  EXPECT_EQ(replies[0],
+            R"({"ok":false,"status":"failed","code":"DATABASE_ERROR","message":"database error: marking refused"})");
+  EXPECT_EQ(member(parse(replies[1]), "status"), "duplicate") << "the row stayed queued";
+  EXPECT_EQ(replies[2],
+            R"({"ok":false,"status":"failed","code":"PRINT_UNCONFIRMED","message":"Print may have completed. Check the label before reprinting: database error: marking refused"})");
+  EXPECT_EQ(member(parse(replies[3]), "code"), "PRINT_UNCONFIRMED");
+  EXPECT_EQ(query_text(database(), "SELECT job_id || ':' || status FROM print_jobs ORDER BY job_id"),
+            "s1:F24:queued|s1:F30:submitting");
+  expect_no_label_files();
+}
+
+TEST_F(HostPrint, HostsPrintingTogetherWaitForTheLockAndPrintEachJobOnce) {
+  ASSERT_EQ(session_.replies({save_setup(kLabelQueue)}).size(), 1U);
+  auto held = platform::FileLock::acquire(session_.data_dir() / "operations.lock");
+  ASSERT_TRUE(held.has_value()) << held.error();
+
+  std::atomic<int> answered = 0;
+  std::vector<std::string> replies(4);
+  std::vector<std::thread> hosts;
+  const std::vector<std::string> jobs = {random_job("s1", "F41"), random_job("s1", "F42"),
+                                         random_job("s1", "F41"), random_job("s1", "F42")};
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    hosts.emplace_back([&, i] {
+      const auto frames = split_frames(session_.serve({jobs[i]}).standard_output);
+      replies[i] = frames.empty() ? std::string() : frames[0];
+      ++answered;
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(answered.load(), 0) << "a host answered while another held the lock";
+  { auto released = std::move(*held); }
+  for (auto& host : hosts) host.join();
+
+  int submitted = 0;
+  int duplicates = 0;
+  for (const auto& reply : replies) {
+    const auto value = parse(reply);
+    EXPECT_NE(member(value, "code"), "HELPER_BUSY") << reply;
+    submitted += member(value, "status") == "submitted" ? 1 : 0;
+    duplicates += member(value, "status") == "duplicate" ? 1 : 0;
+  }
+  EXPECT_EQ(submitted, 2);
+  EXPECT_EQ(duplicates, 2);
+  EXPECT_EQ(query_text(database(), "SELECT count(*) FROM print_jobs WHERE status='submitted'"), "2");
+}
+
+}  // namespace
+}  // namespace quorvane::testing
