@@ -69,7 +69,7 @@ TEST(HostRequests, StatusPauseAndPrefixesFollowTheStoredSettings) {
   }
 }
 
-TEST(HostRequests, BrokenRulesAndUnreadableProfileAreRefused) {
+TEST(HostRequests, SettingsBreakingARuleAreNotStored) {
   HostSession session;
   const auto replies = session.replies({
       save_setup("null", R"(["A"])", "null", "250"),

@@ -10,17 +10,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/host_process.h"
 #include "support/temp_dir.h"
 
 namespace quorvane {
 namespace {
 
-std::string frame(std::string_view body) {
-  const auto n = static_cast<std::uint32_t>(body.size());
-  std::string out = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
-                     static_cast<char>((n >> 16) & 0xFF), static_cast<char>((n >> 24) & 0xFF)};
-  return out + std::string(body);
-}
+const auto& frame = testing::native_frame;
 
 // Runs the loop with `input` as its whole standard input; the answerer echoes each body's size.
 struct HostRun {
