@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/file_io.h"
 #include "base/os_error.h"
 #include "base/unicode.h"
 #include "json/value.h"
@@ -29,24 +30,6 @@ bool is_extension_identity(std::string_view piece) {
     if (c < 'a' || c > 'p') return false;
   }
   return true;
-}
-
-// Creates the file or replaces its whole content.
-std::expected<void, std::string> write_file(const std::filesystem::path& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(os_error_text(errno));
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(os_error_text(error));
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) return std::unexpected(os_error_text(errno));
-  return {};
 }
 
 // The whole file, or nothing when it cannot be read for any reason.
@@ -140,8 +123,8 @@ std::expected<void, std::string> register_host(const RegistrationPlatform& platf
   auto ids = parse_extension_ids(platform.extension_id_list);
   if (!ids) return std::unexpected(ids.error());
 
-  if (auto written = write_file(*manifest, host_manifest_text(executable_text, extension_origins(*ids)));
-      !written) {
+  const std::string text = host_manifest_text(executable_text, extension_origins(*ids));
+  if (auto written = write_whole_file(*manifest, text); !written) {
     return std::unexpected(written.error());
   }
 

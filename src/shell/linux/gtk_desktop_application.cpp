@@ -15,15 +15,17 @@ constexpr const char* kMessageHandler = "quorvane";
 constexpr const char* kMenuIdKey = "quorvane-menu-id";
 constexpr const char* kTrayIconName = "quorvane-tray";
 
-// Defines the page's one global object. Rejections reach the page as plain texts, as the page
-// expects them; WebKit's own rejections are Error objects.
+// Defines the page's one global object. Answers cross from the program as JSON texts, parsed
+// here so that the page sees each object's members in the order the program wrote them.
+// Rejections reach the page as plain texts, as the page expects them; WebKit's own rejections
+// are Error objects.
 constexpr const char* kBridgeScript = R"JS((() => {
   "use strict";
   const handler = window.webkit.messageHandlers.quorvane;
   function invoke(command, args) {
     return new Promise((resolve) => {
       resolve(handler.postMessage({ command: String(command), args: args === undefined ? {} : args }));
-    }).catch((error) => {
+    }).then((text) => JSON.parse(text), (error) => {
       throw error instanceof Error ? error.message : String(error);
     });
   }
@@ -50,13 +52,9 @@ class WebKitResponder final : public CommandResponder {
 
   void resolve(std::string json_text) override {
     if (answered_) return;
-    JSCValue* value = jsc_value_new_from_json(context_, json_text.c_str());
-    if (value == nullptr || jsc_context_get_exception(context_) != nullptr) {
-      jsc_context_clear_exception(context_);
-      if (value != nullptr) g_object_unref(value);
-      reject("the answer could not be handed to the page");
-      return;
-    }
+    GBytes* bytes = g_bytes_new(json_text.data(), json_text.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
+    g_bytes_unref(bytes);
     answered_ = true;
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
@@ -182,7 +180,6 @@ void GtkDesktopApplication::create_window() {
   webkit_web_context_register_uri_scheme(web_context_, kScheme, on_scheme_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
 
   content_manager_ = webkit_user_content_manager_new();
   const std::string allowed = std::string(kScheme) + "://*/*";

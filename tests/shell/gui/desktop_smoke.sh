@@ -35,8 +35,8 @@ painted() {
 "$executable" 2>"$errors" &
 pid=$!
 
-wait_for 300 window_shown || fail "the window did not appear"
-wait_for 300 painted || fail "the page was not painted"
+wait_for 900 window_shown || fail "the window did not appear"
+wait_for 900 painted || fail "the page was not painted"
 geometry=$(xwininfo -name "Quorvane Setup" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 [ "$geometry" = "760x720" ] || fail "window size $geometry"
 

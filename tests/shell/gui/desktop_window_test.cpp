@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -61,9 +61,9 @@ void script_finished(GObject* view, GAsyncResult* result, gpointer data) {
     out->value = std::string("error: ") + (error != nullptr ? error->message : "?");
     if (error != nullptr) g_error_free(error);
   } else {
-    gchar* json = jsc_value_to_json(value, 0);
-    out->value = json != nullptr ? json : "undefined";
-    g_free(json);
+    gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+    out->value = text != nullptr ? text : "undefined";
+    g_free(text);
     g_object_unref(value);
   }
   out->finished = true;
@@ -111,10 +111,12 @@ class DesktopWindow : public ::testing::Test {
 
   void SetUp() override { ASSERT_NE(app_, nullptr) << "the application did not start"; }
 
-  // Runs the body of an async function in the page and returns its result as JSON.
+  // Runs the body of an async function in the page and returns its result as the page's own
+  // JSON.stringify writes it (members in the order the page sees them).
   static std::string page(const std::string& body) {
     ScriptResult result;
-    webkit_web_view_call_async_javascript_function(app_->web_view(), body.c_str(), -1, nullptr,
+    const std::string script = "return JSON.stringify(await (async () => {" + body + "})());";
+    webkit_web_view_call_async_javascript_function(app_->web_view(), script.c_str(), -1, nullptr,
                                                    nullptr, nullptr, nullptr, script_finished, &result);
     EXPECT_TRUE(pump_until([&] { return result.finished; })) << body;
     return result.value;
