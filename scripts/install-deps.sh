@@ -17,7 +17,7 @@ packages=(
   # desktop shell
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libbrotli-dev
   # desktop and page tests
-  xvfb xauth x11-utils imagemagick libgl1-mesa-dri dbus chromium
+  xvfb xauth x11-utils imagemagick libgl1-mesa-dri dbus chromium fonts-noto-cjk
 )
 # This machine's Node.js brings its own npm; Debian's npm is only for a machine without one.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -11,6 +11,9 @@ HostSession::HostSession() {
       {"XDG_CONFIG_HOME", ""},
       {"CUPS_SERVER", (home_.path() / "no-print-server.sock").string()},
       {"CUPS_SERVERROOT", home_.path().string()},
+      // A setup window that a request starts must fail quickly instead of opening on a display.
+      {"DISPLAY", ""},
+      {"WAYLAND_DISPLAY", ""},
   };
 }
 
