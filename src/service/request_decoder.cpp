@@ -231,13 +231,13 @@ class MemberTable final : public json::FieldTable {
 
 // The variant's members from the buffered body; these failures carry no position.
 std::expected<NativeRequest, Error> read_variant(const TaggedBody& body) {
-  const VariantSpec& spec = kVariants[body.variant];
+  const VariantSpec& shape = kVariants[body.variant];
   VariantFields fields(body.variant);
   if (body.array_form) {
-    const std::size_t count = spec.fields.size();
+    const std::size_t count = shape.fields.size();
     for (std::size_t i = 0; i < count; ++i) {
       if (i >= body.elements.size()) {
-        return std::unexpected(json::invalid_length(i, spec.short_array_text));
+        return std::unexpected(json::invalid_length(i, shape.short_array_text));
       }
       if (auto read = fields.read(i, body.elements[i]); !read) return std::unexpected(read.error());
     }
@@ -246,7 +246,7 @@ std::expected<NativeRequest, Error> read_variant(const TaggedBody& body) {
           json::invalid_length(body.elements.size(), json::elements_in_sequence(count)));
     }
   } else {
-    MemberTable table(spec.fields, spec.short_array_text);
+    MemberTable table(shape.fields, shape.short_array_text);
     for (const auto& [name, value] : body.members) {
       auto field = table.key(name);
       if (!field) return std::unexpected(field.error());

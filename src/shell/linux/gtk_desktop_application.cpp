@@ -242,7 +242,7 @@ std::optional<AppIcon> GtkDesktopApplication::default_window_icon() const {
   return context_.icon;
 }
 
-std::expected<void, std::string> GtkDesktopApplication::create_tray_icon(TrayIconSpec spec) {
+std::expected<void, std::string> GtkDesktopApplication::create_tray_icon(TrayIconSpec tray) {
   if (indicator_ != nullptr) return std::unexpected(std::string("the tray icon exists already"));
   // The indicator takes its picture from a file, so the icon is written to a private folder
   // that lives as long as the application.
@@ -251,7 +251,7 @@ std::expected<void, std::string> GtkDesktopApplication::create_tray_icon(TrayIco
   if (folder == nullptr) return std::unexpected("unable to create the tray icon: " + glib_error_text(error));
   icon_folder_ = folder;
   g_free(folder);
-  GdkPixbuf* picture = pixbuf_of(spec.icon);
+  GdkPixbuf* picture = pixbuf_of(tray.icon);
   const std::string file = icon_folder_ + "/" + kTrayIconName + ".png";
   const gboolean saved = gdk_pixbuf_save(picture, file.c_str(), "png", &error, nullptr);
   g_object_unref(picture);
@@ -259,7 +259,7 @@ std::expected<void, std::string> GtkDesktopApplication::create_tray_icon(TrayIco
 
   menu_ = gtk_menu_new();
   g_object_ref_sink(menu_);
-  for (const TrayMenuItem& entry : spec.menu) {
+  for (const TrayMenuItem& entry : tray.menu) {
     GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
     gtk_widget_set_sensitive(item, entry.enabled ? TRUE : FALSE);
     g_object_set_data_full(G_OBJECT(item), kMenuIdKey, g_strdup(entry.id.c_str()), g_free);
@@ -268,7 +268,7 @@ std::expected<void, std::string> GtkDesktopApplication::create_tray_icon(TrayIco
     menu_items_.push_back(item);
   }
   gtk_widget_show_all(menu_);
-  menu_handler_ = std::move(spec.on_menu_event);
+  menu_handler_ = std::move(tray.on_menu_event);
 
   const std::string id = "quorvane_tray_" + std::to_string(::getpid());
   // The picture is named by its full path: the indicator's icon theme path is not used, since
