@@ -7,12 +7,12 @@ namespace quorvane {
 std::expected<void, std::string> setup_tray(ShellApplication& app) {
   auto icon = app.default_window_icon();
   if (!icon) return std::unexpected(std::string("the application icon is missing from this build"));
-  TrayIconSpec spec{
+  TrayIconSpec tray{
       .icon = *icon,
       .menu = {{"show", "Open setup", true}, {"quit", "Quit", true}},
       .on_menu_event = handle_tray_menu_event,
   };
-  return app.create_tray_icon(std::move(spec));
+  return app.create_tray_icon(std::move(tray));
 }
 
 void handle_tray_menu_event(ShellApplication& app, const TrayMenuEvent& event) {

@@ -32,8 +32,8 @@ class FakeApplication final : public ShellApplication {
     return has_window && label == "main" ? &window : nullptr;
   }
   std::optional<AppIcon> default_window_icon() const override { return icon; }
-  std::expected<void, std::string> create_tray_icon(TrayIconSpec spec) override {
-    tray = std::move(spec);
+  std::expected<void, std::string> create_tray_icon(TrayIconSpec requested) override {
+    tray = std::move(requested);
     return tray_result;
   }
   void exit(int code) override { exit_code = code; }
