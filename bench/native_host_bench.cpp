@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cups_capture.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -41,8 +42,11 @@ class Host {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     setenv("HOME", home.path().c_str(), 1);
     unsetenv("XDG_DATA_HOME");
-    const std::string socket = (home.path() / "none.sock").string();
-    setenv("CUPS_SERVER", socket.c_str(), 1);
+    if (std::getenv("QUORVANE_CUPS_DIR") == nullptr) {
+      // Without the private scheduler the printer list must meet no print server at all.
+      const std::string socket = (home.path() / "none.sock").string();
+      setenv("CUPS_SERVER", socket.c_str(), 1);
+    }
     std::string program = QUORVANE_EXECUTABLE;
     std::string flag = "--native-host";
     char* argv[] = {program.data(), flag.data(), nullptr};
@@ -114,6 +118,36 @@ void BM_GetStatusRoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GetStatusRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One automatic label per iteration, from the request frame to the reply, printed into the
+// private CUPS queue of the printing tests (start it with tests/printing/cups/start-server.sh DIR
+// and set QUORVANE_CUPS_DIR=DIR, CUPS_SERVER=DIR/cups.sock, CUPS_SERVERROOT=DIR/etc).
+void BM_PrintRandomLabelEndToEnd(benchmark::State& state) {
+  auto cups = quorvane::testing::private_cups_server();
+  if (!cups) {
+    state.SkipWithError(cups.error().c_str());
+    return;
+  }
+  quorvane::testing::TempDir home;
+  Host host(home);
+  host.send(frame(std::string(R"({"type":"save_setup","version":1,"settings":{"printerName":")") +
+                  quorvane::testing::kLabelQueue +
+                  R"(","paperWidthIn":2,"paperHeightIn":1,"dpi":203,"offsetXMm":0,"offsetYMm":0,"scalePercent":100,"logoData":null,"paused":false,"prefixes":["F"]}})"));
+  host.receive();
+  int sequence = 0;
+  for (auto _ : state) {
+    const std::string code = "F" + std::to_string(++sequence);
+    host.send(frame(R"({"type":"print_random_label","version":1,"job":{"jobId":"s1:)" + code +
+                    R"(","showId":"s1","listingId":"l","groupPrefix":"F","sequence":")" +
+                    code.substr(1) + R"(","code":")" + code + R"(","detectedAt":"t"}})"));
+    const std::string reply = host.receive();
+    if (reply.find(R"("status":"submitted")") == std::string::npos) {
+      state.SkipWithError(reply.c_str());
+      break;
+    }
+  }
+}
+BENCHMARK(BM_PrintRandomLabelEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Peak resident memory of a host that answers one request of the given size (a get_status
 // padded with blanks), next to one that answers a minimal request.
