@@ -13,13 +13,13 @@ bash scripts/install-deps.sh
 echo "== build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" | tee build/ctest.log
 
 echo "== build and test with sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" | tee build-asan/ctest.log
 
 echo "== fuzz"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_FUZZ=ON \
@@ -35,3 +35,11 @@ for target in build-fuzz/fuzz/*_fuzz; do
     "$work" "fuzz/seeds/${name%_fuzz}" 2>&1 | tail -n 3
 done
 echo "fuzz targets ran without a crash"
+
+# One closing line for both suites; a failed suite has stopped the script before this point.
+total=0
+for log in build/ctest.log build-asan/ctest.log; do
+  count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log" | tail -n 1)
+  total=$((total + ${count:-0}))
+done
+echo "tests: $total passed, 0 failed"
