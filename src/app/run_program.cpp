@@ -1,5 +1,7 @@
 #include "app/run_program.h"
 
+#include <csignal>
+
 #include <algorithm>
 #include <string_view>
 
@@ -41,6 +43,9 @@ ProgramRole select_role(const std::vector<std::string>& arguments) {
 }
 
 int run_program(int argc, char** argv) {
+  // Standard error may be a pipe that nobody reads any more; writing to it must fail quietly
+  // instead of ending the process, so that every role keeps its exit code.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> arguments;
   arguments.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) {

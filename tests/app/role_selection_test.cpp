@@ -114,6 +114,18 @@ TEST_F(ProgramEntry, FailedRegistrationExitsWithOneAndItsLine) {
   EXPECT_EQ(desktop.standard_error, "Browser registration: Local app data unavailable\n" + kCannotOpenDisplay);
 }
 
+TEST_F(ProgramEntry, UnreadStandardErrorKeepsTheExitCodes) {
+  session.environment()["HOME"] = "";
+  const struct {
+    std::vector<std::string> arguments;
+    int exit_code;
+  } cases[] = {{{"--register-host"}, 1}, {{"--unregister-host"}, 1}, {{"\xff"}, 101}, {{}, 101}};
+  for (const auto& row : cases) {
+    const ProgramRun result = run_program_with_closed_error(kExecutable, row.arguments, session.environment());
+    EXPECT_EQ(result.exit_code, row.exit_code) << (row.arguments.empty() ? "desktop" : row.arguments[0]);
+  }
+}
+
 TEST_F(ProgramEntry, UnregisterLeavesAnotherProgramsRegistrationAndReportsABrokenOne) {
   fs::create_directories(manifest().parent_path());
   std::ofstream(manifest()) << R"({"path": "/opt/another/quorvane"})";

@@ -237,7 +237,9 @@ TEST_F(PageCommandsTest, PrintTestLabelRejectsWithTheReplysMessage) {
   spooler.end_doc_result = 0;
   const Answer answer = call("print_test_label");
   ASSERT_TRUE(answer.rejected);
-  EXPECT_THAT(*answer.rejected, HasSubstr("Check paper output before manually reprinting"));
+  EXPECT_EQ(*answer.rejected,
+            "print submission failed: Windows could not confirm print submission. Check paper output "
+            "before manually reprinting; automatic retry is disabled.");
 }
 
 TEST_F(PageCommandsTest, ManualLabelIsNormalisedAndAnsweredWithTheWholeReply) {
@@ -359,6 +361,43 @@ TEST(TaskRuntime, JobRunsOffTheLoopAndItsFailureBecomesAText) {
   EXPECT_NE(worker, caller);
   ASSERT_TRUE(results[1]);
   EXPECT_EQ(*results[1], std::unexpected(std::string("the print task failed: boom")));
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// Only the manual print is answered later, from the main loop; every other command has been
+// answered when the handler returns.
+TEST_F(PageCommandsTest, OnlyTheManualPrintIsAnsweredAfterTheHandlerReturns) {
+  save_valid_settings();
+  const struct {
+    const char* command;
+    std::string args;
+    int answers_on_return;
+  } cases[] = {
+      {"get_app_state", "{}", 1},
+      {"save_settings", R"({"settings":)" + kValidSettings + "}", 1},
+      {"print_test_label", "{}", 1},
+      {"export_diagnostics", "{}", 1},
+      {"print_manual_label", R"({"code":"F24","requestId":")" + kRequestId + R"("})", 0},
+  };
+  for (const auto& row : cases) {
+    Answer answer;
+    const PageServices services{service, *runtime};
+    dispatch_page_message(std::string(R"({"command":")") + row.command + R"(","args":)" + row.args + "}",
+                          std::make_shared<RecordingResponder>(answer),
+                          [&](CommandRequest request) { return handle_gui_command(std::move(request), services); });
+    EXPECT_EQ(answer.answers, row.answers_on_return) << row.command;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (answer.answers == 0 && std::chrono::steady_clock::now() < deadline) {
+      g_main_context_iteration(nullptr, FALSE);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(answer.answers, 1) << row.command;
+  }
 }
 
 }  // namespace

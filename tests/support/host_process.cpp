@@ -39,7 +39,7 @@ std::vector<std::string> merged_environment(const std::map<std::string, std::str
 
 ProgramRun run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                const std::string& input, const std::map<std::string, std::string>& environment,
-               const std::string& program_name, bool close_output) {
+               const std::string& program_name, bool close_output, bool close_error = false) {
   int in_pipe[2];
   int out_pipe[2];
   int err_pipe[2];
@@ -77,6 +77,10 @@ ProgramRun run(const std::filesystem::path& program, const std::vector<std::stri
   if (close_output) {
     ::close(out_pipe[0]);
     out_pipe[0] = -1;
+  }
+  if (close_error) {
+    ::close(err_pipe[0]);
+    err_pipe[0] = -1;
   }
 
   // Feed the input and drain both outputs together, so that no pipe fills up.
@@ -146,6 +150,12 @@ ProgramRun run_program_with_closed_output(const std::filesystem::path& program,
                                           const std::string& input,
                                           const std::map<std::string, std::string>& environment) {
   return run(program, arguments, input, environment, {}, true);
+}
+
+ProgramRun run_program_with_closed_error(const std::filesystem::path& program,
+                                         const std::vector<std::string>& arguments,
+                                         const std::map<std::string, std::string>& environment) {
+  return run(program, arguments, {}, environment, {}, false, true);
 }
 
 std::string native_frame(std::string_view body) {

@@ -31,6 +31,11 @@ ProgramRun run_program_with_closed_output(const std::filesystem::path& program,
                                           const std::string& input,
                                           const std::map<std::string, std::string>& environment);
 
+// The same with standard error a pipe whose read end is closed at once.
+ProgramRun run_program_with_closed_error(const std::filesystem::path& program,
+                                         const std::vector<std::string>& arguments,
+                                         const std::map<std::string, std::string>& environment);
+
 // One native-messaging frame: the 4-byte little-endian length and the body.
 std::string native_frame(std::string_view body);
 
