@@ -210,6 +210,24 @@ TEST_F(PageCommandsTest, SaveSettingsWaitsForTheLockOfAnotherProcess) {
   waitpid(holder, &status, 0);
 }
 
+TEST_F(PageCommandsTest, ViewAndDiagnosticsDoNotWaitForTheLock) {
+  ASSERT_TRUE(call("get_app_state").resolved);  // makes the data folder
+  const fs::path held = home.home() / "held";
+  const fs::path released = home.home() / "released";
+  const std::string script = "touch '" + held.string() + "'; sleep 3; touch '" + released.string() + "'";
+  const std::string lock = (home.data_dir() / "operations.lock").string();
+  const char* argv[] = {"flock", lock.c_str(), "sh", "-c", script.c_str(), nullptr};
+  pid_t holder = 0;
+  ASSERT_EQ(posix_spawnp(&holder, "flock", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  while (!fs::exists(held)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  EXPECT_TRUE(call("get_app_state").resolved);
+  EXPECT_TRUE(call("export_diagnostics").resolved);
+  EXPECT_FALSE(fs::exists(released)) << "a command that takes no lock waited for it";
+  int status = 0;
+  waitpid(holder, &status, 0);
+}
+
 TEST_F(PageCommandsTest, PrintTestLabelNeedsAPrinter) {
   EXPECT_EQ(call("print_test_label").rejected, "Select a printer first");
   EXPECT_EQ(documents_started(), 0);
