@@ -228,6 +228,24 @@ TEST_F(PageCommandsTest, ViewAndDiagnosticsDoNotWaitForTheLock) {
   waitpid(holder, &status, 0);
 }
 
+TEST_F(PageCommandsTest, SaveSettingsFailingAfterTheStoreKeepsTheStoredSettings) {
+  queries.answer(platform::PrinterQueryKind::SystemPrinters, platform::ProcessOutput{1, "", "spooler down"});
+  const Answer answer = call("save_settings", R"({"settings":)" + kValidSettings + "}");
+  EXPECT_EQ(answer.rejected, "unable to enumerate printers: spooler down");
+  auto store = open_store();
+  ASSERT_TRUE(store.has_value());
+  auto stored = load_settings(*store);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->printerName, "Label") << "the settings were stored before the view failed";
+}
+
+TEST_F(PageCommandsTest, SaveSettingsPassesTheLockFailureOn) {
+  ASSERT_TRUE(call("get_app_state").resolved);  // makes the data folder
+  fs::create_directories(home.data_dir() / "operations.lock");
+  const Answer answer = call("save_settings", R"({"settings":)" + kValidSettings + "}");
+  EXPECT_EQ(answer.rejected, "Is a directory (os error 21)");
+}
+
 TEST_F(PageCommandsTest, PrintTestLabelNeedsAPrinter) {
   EXPECT_EQ(call("print_test_label").rejected, "Select a printer first");
   EXPECT_EQ(documents_started(), 0);
