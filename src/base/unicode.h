@@ -16,4 +16,7 @@ namespace quorvane {
 
 [[nodiscard]] bool is_valid_utf8(std::string_view text);
 
+// Appends the UTF-8 bytes of one code point (up to U+10FFFF; surrogates are the caller's concern).
+void append_utf8(std::string& out, char32_t code_point);
+
 }  // namespace quorvane

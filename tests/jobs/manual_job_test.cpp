@@ -1,4 +1,5 @@
 #include "jobs/manual_job.h"
+#include "support/rfc3339.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +15,7 @@ constexpr const char* kBadRequest = "Invalid print request ID";
 constexpr const char* kNoLetter = "Enter a letter and number, such as F24 or I1";
 constexpr const char* kBadDigits = "Enter a letter followed by 1\xE2\x80\x93" "12 digits, such as F24 or I1";
 
-// "2026-12-15T04:59:55.123+00:00", with no fraction or 3, 6 or 9 fraction digits.
-bool is_rfc3339_utc(std::string_view text) {
-  constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
-  if (text.size() < kShape.size() + 6 || !text.ends_with("+00:00")) {
-    return false;
-  }
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  for (std::size_t i = 0; i < kShape.size(); ++i) {
-    if (kShape[i] == 'd' ? !digit(text[i]) : text[i] != kShape[i]) {
-      return false;
-    }
-  }
-  const std::string_view fraction = text.substr(kShape.size(), text.size() - kShape.size() - 6);
-  if (fraction.empty()) {
-    return true;
-  }
-  const std::size_t digits = fraction.size() - 1;
-  return fraction[0] == '.' && (digits == 3 || digits == 6 || digits == 9) &&
-         std::all_of(fraction.begin() + 1, fraction.end(), digit);
-}
+using testing::is_rfc3339_utc;
 
 TEST(BuildManualJob, BuildsTheJobFromATrimmedCode) {
   auto job = build_manual_job(" f #0024 ", kRequestId);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "database_probe.h"
+#include "support/rfc3339.h"
 #include "support/temp_dir.h"
 
 namespace quorvane {
@@ -20,26 +21,7 @@ RandomLabelJob job(const std::string& job_id, const std::string& code = "F24") {
                         "2026-12-15T04:59:55.123Z"};
 }
 
-// "2026-12-15T04:59:55.123+00:00", with no fraction or 3, 6 or 9 fraction digits.
-bool is_rfc3339_utc(std::string_view text) {
-  constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
-  if (text.size() < kShape.size() + 6 || !text.ends_with("+00:00")) {
-    return false;
-  }
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  for (std::size_t i = 0; i < kShape.size(); ++i) {
-    if (kShape[i] == 'd' ? !digit(text[i]) : text[i] != kShape[i]) {
-      return false;
-    }
-  }
-  const std::string_view fraction = text.substr(kShape.size(), text.size() - kShape.size() - 6);
-  if (fraction.empty()) {
-    return true;
-  }
-  const std::size_t digits = fraction.size() - 1;
-  return fraction[0] == '.' && (digits == 3 || digits == 6 || digits == 9) &&
-         std::all_of(fraction.begin() + 1, fraction.end(), digit);
-}
+using testing::is_rfc3339_utc;
 
 class JobJournalTest : public ::testing::Test {
  protected:
