@@ -42,7 +42,10 @@ class JobReader final : public json::FieldTable {
   RandomLabelJob& job_;
 };
 
-std::expected<RandomLabelJob, json::Error> read_job(json::Deserializer& source) {
+}  // namespace
+
+std::expected<RandomLabelJob, json::Error> read_random_label_job(
+    json::Deserializer& source) {
   RandomLabelJob job;
   JobReader reader(job);
   if (auto ok = source.read_record("struct RandomLabelJob", reader); !ok) {
@@ -50,8 +53,6 @@ std::expected<RandomLabelJob, json::Error> read_job(json::Deserializer& source) 
   }
   return job;
 }
-
-}  // namespace
 
 std::string serialize_job(const RandomLabelJob& job) {
   std::string out;
@@ -66,13 +67,13 @@ std::string serialize_job(const RandomLabelJob& job) {
 }
 
 std::expected<RandomLabelJob, json::Error> parse_job_payload(std::string_view text) {
-  return json::read_text(text, read_job);
+  return json::read_text(text, read_random_label_job);
 }
 
 std::expected<RandomLabelJob, json::Error> deserialize_random_label_job_content(
     const json::Content& value) {
   json::ContentDeserializer source(value);
-  return read_job(source);
+  return read_random_label_job(source);
 }
 
 }  // namespace quorvane

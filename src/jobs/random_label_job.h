@@ -10,7 +10,8 @@ namespace quorvane {
 
 namespace json {
 class Content;
-}
+class Deserializer;
+}  // namespace json
 
 // One label job, whatever asked for it: detected by the extension, typed by the user, or a
 // reprint of the newest submitted job. Member order is the order of the stored payload.
@@ -31,6 +32,11 @@ struct RandomLabelJob {
 
 // Reads a stored payload; every error carries its line and column.
 [[nodiscard]] std::expected<RandomLabelJob, json::Error> parse_job_payload(std::string_view text);
+
+// Reads a job, object or array form, from any source; the readers above and below are built on
+// it.
+[[nodiscard]] std::expected<RandomLabelJob, json::Error> read_random_label_job(
+    json::Deserializer& source);
 
 // Reads the `job` member of a print request as the request reader buffered it; errors carry no
 // position.

@@ -8,6 +8,7 @@
 #include "json/content_deserializer.h"
 #include "json/deserializer.h"
 #include "json/messages.h"
+#include "jobs/random_label_job.h"
 #include "store/settings_json.h"
 
 namespace quorvane {
@@ -30,19 +31,29 @@ constexpr FieldSpec kSetPrefixes[] = {{"version"}, {"prefixes"}};
 
 struct VariantSpec {
   std::span<const FieldSpec> fields;
+  std::string_view name;
   std::string_view short_array_text;
 };
 
 constexpr std::array<VariantSpec, 9> kVariants = {{
-    {kVersionOnly, "struct variant NativeRequest::GetStatus with 1 element"},
-    {kVersionOnly, "struct variant NativeRequest::GetSetup with 1 element"},
-    {kSaveSetup, "struct variant NativeRequest::SaveSetup with 2 elements"},
-    {kPrintRandom, "struct variant NativeRequest::PrintRandomLabel with 2 elements"},
-    {kPrintManual, "struct variant NativeRequest::PrintManualLabel with 3 elements"},
-    {kVersionOnly, "struct variant NativeRequest::ReprintLast with 1 element"},
-    {kSetPaused, "struct variant NativeRequest::SetPaused with 2 elements"},
-    {kSetPrefixes, "struct variant NativeRequest::SetPrefixes with 2 elements"},
-    {kVersionOnly, "struct variant NativeRequest::OpenSettings with 1 element"},
+    {kVersionOnly, "struct variant NativeRequest::GetStatus",
+     "struct variant NativeRequest::GetStatus with 1 element"},
+    {kVersionOnly, "struct variant NativeRequest::GetSetup",
+     "struct variant NativeRequest::GetSetup with 1 element"},
+    {kSaveSetup, "struct variant NativeRequest::SaveSetup",
+     "struct variant NativeRequest::SaveSetup with 2 elements"},
+    {kPrintRandom, "struct variant NativeRequest::PrintRandomLabel",
+     "struct variant NativeRequest::PrintRandomLabel with 2 elements"},
+    {kPrintManual, "struct variant NativeRequest::PrintManualLabel",
+     "struct variant NativeRequest::PrintManualLabel with 3 elements"},
+    {kVersionOnly, "struct variant NativeRequest::ReprintLast",
+     "struct variant NativeRequest::ReprintLast with 1 element"},
+    {kSetPaused, "struct variant NativeRequest::SetPaused",
+     "struct variant NativeRequest::SetPaused with 2 elements"},
+    {kSetPrefixes, "struct variant NativeRequest::SetPrefixes",
+     "struct variant NativeRequest::SetPrefixes with 2 elements"},
+    {kVersionOnly, "struct variant NativeRequest::OpenSettings",
+     "struct variant NativeRequest::OpenSettings with 1 element"},
 }};
 
 std::string expected_variants() {
@@ -131,68 +142,31 @@ std::expected<TaggedBody, Error> read_tagged_body(json::Reader& reader) {
   return body;
 }
 
-std::expected<std::string, Error> read_text(const Content& value) {
-  return json::ContentDeserializer(value).read_string("a string");
-}
-
-std::expected<std::vector<std::string>, Error> read_text_list(const Content& value) {
-  std::vector<std::string> list;
-  json::ContentDeserializer source(value);
-  auto read = source.read_seq("a sequence", [&list](json::Deserializer& element) {
-    auto text = element.read_string("a string");
-    if (!text) return std::expected<void, Error>(std::unexpected(text.error()));
-    list.push_back(std::move(*text));
-    return std::expected<void, Error>();
-  });
-  if (!read) return std::unexpected(read.error());
-  return list;
-}
-
-// The members of one variant, converted as they are met.
-class VariantFields {
+// The members of one variant, converted as the record walk meets them; the duplicate and
+// missing-member rules are the shared record table's.
+class VariantFields final : public json::FieldTable {
  public:
-  explicit VariantFields(std::size_t variant) : variant_(variant) {}
+  explicit VariantFields(std::size_t variant)
+      : FieldTable(kVariants[variant].fields, kVariants[variant].short_array_text),
+        variant_(variant) {}
 
-  std::expected<void, Error> read(std::size_t field, const Content& value) {
-    if (field == 0) {
-      auto version = json::ContentDeserializer(value).read_unsigned(255, "u8");
+  std::expected<void, Error> field(std::size_t index, json::Deserializer& value) override {
+    if (index == 0) {
+      auto version = value.read_unsigned(255, "u8");
       if (!version) return std::unexpected(version.error());
       version_ = static_cast<std::uint8_t>(*version);
       return {};
     }
     switch (variant_) {
-      case 2: {
-        auto settings = deserialize_app_settings_content(value);
-        if (!settings) return std::unexpected(settings.error());
-        settings_ = std::move(*settings);
-        return {};
-      }
-      case 3: {
-        auto job = deserialize_random_label_job_content(value);
-        if (!job) return std::unexpected(job.error());
-        job_ = std::move(*job);
-        return {};
-      }
-      case 4: {
-        auto text = read_text(value);
-        if (!text) return std::unexpected(text.error());
-        (field == 1 ? code_ : request_id_) = std::move(*text);
-        return {};
-      }
-      case 6: {
-        auto paused = json::ContentDeserializer(value).read_bool("a boolean");
-        if (!paused) return std::unexpected(paused.error());
-        paused_ = *paused;
-        return {};
-      }
-      case 7: {
-        auto prefixes = read_text_list(value);
-        if (!prefixes) return std::unexpected(prefixes.error());
-        prefixes_ = std::move(*prefixes);
-        return {};
-      }
-      default:
-        return {};
+      case 2: return take(read_app_settings(value), settings_);
+      case 3: return take(read_random_label_job(value), job_);
+      case 4: return take(value.read_string("a string"), index == 1 ? code_ : request_id_);
+      case 6: return take(value.read_bool("a boolean"), paused_);
+      case 7:
+        return value.read_seq("a sequence", [this](json::Deserializer& element) {
+          return take_into_list(element.read_string("a string"));
+        });
+      default: return {};
     }
   }
 
@@ -211,6 +185,19 @@ class VariantFields {
   }
 
  private:
+  template <class T>
+  static std::expected<void, Error> take(std::expected<T, Error> read, T& target) {
+    if (!read) return std::unexpected(read.error());
+    target = std::move(*read);
+    return {};
+  }
+
+  std::expected<void, Error> take_into_list(std::expected<std::string, Error> read) {
+    if (!read) return std::unexpected(read.error());
+    prefixes_.push_back(std::move(*read));
+    return {};
+  }
+
   std::size_t variant_;
   std::uint8_t version_ = 0;
   AppSettings settings_;
@@ -221,39 +208,14 @@ class VariantFields {
   std::vector<std::string> prefixes_;
 };
 
-// The duplicate and missing-member bookkeeping of a record; the members themselves are converted
-// from their buffered values by VariantFields.
-class MemberTable final : public json::FieldTable {
- public:
-  using FieldTable::FieldTable;
-  std::expected<void, Error> field(std::size_t, json::Deserializer&) override { return {}; }
-};
-
 // The variant's members from the buffered body; these failures carry no position.
-std::expected<NativeRequest, Error> read_variant(const TaggedBody& body) {
-  const VariantSpec& shape = kVariants[body.variant];
+std::expected<NativeRequest, Error> read_variant(TaggedBody body) {
+  const Content members = body.array_form ? Content::array(std::move(body.elements))
+                                          : Content::object(std::move(body.members));
   VariantFields fields(body.variant);
-  if (body.array_form) {
-    const std::size_t count = shape.fields.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i >= body.elements.size()) {
-        return std::unexpected(json::invalid_length(i, shape.short_array_text));
-      }
-      if (auto read = fields.read(i, body.elements[i]); !read) return std::unexpected(read.error());
-    }
-    if (body.elements.size() > count) {
-      return std::unexpected(
-          json::invalid_length(body.elements.size(), json::elements_in_sequence(count)));
-    }
-  } else {
-    MemberTable table(shape.fields, shape.short_array_text);
-    for (const auto& [name, value] : body.members) {
-      auto field = table.key(name);
-      if (!field) return std::unexpected(field.error());
-      if (!*field) continue;
-      if (auto read = fields.read(**field, value); !read) return std::unexpected(read.error());
-    }
-    if (auto complete = table.end_object(); !complete) return std::unexpected(complete.error());
+  const std::string_view name = kVariants[body.variant].name;
+  if (auto read = json::ContentDeserializer(members).read_record(name, fields); !read) {
+    return std::unexpected(read.error());
   }
   return std::move(fields).build();
 }
@@ -278,7 +240,7 @@ std::expected<NativeRequest, json::Error> parse_native_request(std::span<const c
   json::Reader reader(std::string_view(body.data(), body.size()));
   auto tagged = read_tagged_body(reader);
   if (!tagged) return std::unexpected(tagged.error());
-  auto request = read_variant(*tagged);
+  auto request = read_variant(std::move(*tagged));
   if (!request) return std::unexpected(request.error());
   if (auto end = reader.finish(); !end) return std::unexpected(end.error());
   return request;

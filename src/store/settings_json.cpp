@@ -80,18 +80,18 @@ class SettingsReader final : public json::FieldTable {
   AppSettings& settings_;
 };
 
-std::expected<AppSettings, json::Error> read_settings(json::Deserializer& source) {
-  AppSettings settings;
-  SettingsReader reader(settings);
-  if (auto ok = source.read_record(kRecord, reader); !ok) return std::unexpected(ok.error());
-  return settings;
-}
-
 json::Value real_value(float value) {
   return std::isfinite(value) ? json::Value::real(static_cast<double>(value)) : json::Value::null();
 }
 
 }  // namespace
+
+std::expected<AppSettings, json::Error> read_app_settings(json::Deserializer& source) {
+  AppSettings settings;
+  SettingsReader reader(settings);
+  if (auto ok = source.read_record(kRecord, reader); !ok) return std::unexpected(ok.error());
+  return settings;
+}
 
 void app_settings_to_json(const AppSettings& settings, std::string& out) {
   json::Writer writer(out);
@@ -144,13 +144,13 @@ json::Value app_settings_to_value(const AppSettings& settings) {
 }
 
 std::expected<AppSettings, json::Error> parse_app_settings(std::string_view text) {
-  return json::read_text(text, read_settings);
+  return json::read_text(text, read_app_settings);
 }
 
 std::expected<AppSettings, json::Error> deserialize_app_settings_content(
     const json::Content& value) {
   json::ContentDeserializer source(value);
-  return read_settings(source);
+  return read_app_settings(source);
 }
 
 std::expected<AppSettings, json::Error> deserialize_app_settings_map(const json::Value& object) {
@@ -158,7 +158,7 @@ std::expected<AppSettings, json::Error> deserialize_app_settings_map(const json:
     return std::unexpected(json::invalid_type(json::found_of(object), kRecord));
   }
   json::ValueDeserializer source(object);
-  return read_settings(source);
+  return read_app_settings(source);
 }
 
 std::expected<AppSettings, json::Error> deserialize_app_settings_seq(const json::Value& array) {
@@ -166,7 +166,7 @@ std::expected<AppSettings, json::Error> deserialize_app_settings_seq(const json:
     return std::unexpected(json::invalid_type(json::found_of(array), kRecord));
   }
   json::ValueDeserializer source(array);
-  return read_settings(source);
+  return read_app_settings(source);
 }
 
 }  // namespace quorvane
