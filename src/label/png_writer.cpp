@@ -1,10 +1,12 @@
 #include "label/png_writer.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "base/os_error.h"
@@ -42,8 +44,34 @@ struct PngWriter {
   ~PngWriter() { png_destroy_write_struct(&png, info != nullptr ? &info : nullptr); }
 };
 
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// The file being written, closed at the end of the scope and removed unless it was finished,
+// so that a failed write (a full disk) leaves no partial file behind.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::filesystem::path& path)
+      : path_(path), file_(std::fopen(path.c_str(), "wb")), opened_(file_ != nullptr) {}
+  ~OutputFile() {
+    if (file_ != nullptr) std::fclose(file_);
+    if (opened_ && !finished_) ::unlink(path_.c_str());
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  [[nodiscard]] std::FILE* get() const { return file_; }
+
+  // Closes the file; it stays when that succeeds. Fails with the OS error text.
+  std::expected<void, std::string> finish() {
+    std::FILE* file = std::exchange(file_, nullptr);
+    if (std::fclose(file) != 0) return std::unexpected(os_error_text(errno));
+    finished_ = true;
+    return {};
+  }
+
+ private:
+  const std::filesystem::path& path_;
+  std::FILE* file_;
+  bool opened_;
+  bool finished_ = false;
 };
 
 bool encode(PngWriter& writer, WriteState& state, const GrayImage& image,
@@ -66,8 +94,8 @@ bool encode(PngWriter& writer, WriteState& state, const GrayImage& image,
 
 std::expected<void, std::string> write_gray_png(const std::filesystem::path& path,
                                                 const GrayImage& image) {
-  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return std::unexpected(os_error_text(errno));
+  OutputFile file(path);
+  if (file.get() == nullptr) return std::unexpected(os_error_text(errno));
   WriteState state{file.get(), {}};
   PngWriter writer;
   writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, write_fail, write_warning);
@@ -76,8 +104,7 @@ std::expected<void, std::string> write_gray_png(const std::filesystem::path& pat
   if (writer.info == nullptr) return std::unexpected(std::string("out of memory"));
   std::vector<png_const_bytep> rows;
   if (!encode(writer, state, image, rows)) return std::unexpected(state.error);
-  if (std::fclose(file.release()) != 0) return std::unexpected(os_error_text(errno));
-  return {};
+  return file.finish();
 }
 
 }  // namespace quorvane
