@@ -91,7 +91,10 @@ std::expected<ClaimOutcome, StoreError> claim_random_job(const Store& store,
   }
 
   if (*status) {
-    if (**status == JobStatus::Failed) {
+    // A 'queued' row that a claimant holding the operations lock finds belongs to no live
+    // process: one that died before printing, or one whose next mark could not be written.
+    // Nothing of it reached a printer, so it is started again like a failed one.
+    if (**status == JobStatus::Failed || **status == JobStatus::Queued) {
       auto requeue = SqliteStatement::prepare(store.connection(), store_sql::kJobRequeue);
       if (!requeue) {
         return std::unexpected(requeue.error());

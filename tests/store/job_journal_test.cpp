@@ -108,8 +108,8 @@ TEST_F(JobJournalTest, StoredStatusDecidesTheClaimAndNothingIsWritten) {
     ClaimOutcome outcome;
   };
   const Case cases[] = {
-      {"queued", ClaimOutcome::Duplicate},   {"submitted", ClaimOutcome::Duplicate},
-      {"submitting", ClaimOutcome::Uncertain}, {"uncertain", ClaimOutcome::Uncertain},
+      {"submitted", ClaimOutcome::Duplicate},  {"submitting", ClaimOutcome::Uncertain},
+      {"uncertain", ClaimOutcome::Uncertain},
       {"Failed", ClaimOutcome::Duplicate},   {"done", ClaimOutcome::Duplicate},
       {"", ClaimOutcome::Duplicate},
   };
@@ -122,31 +122,35 @@ TEST_F(JobJournalTest, StoredStatusDecidesTheClaimAndNothingIsWritten) {
   }
 }
 
-TEST_F(JobJournalTest, FailedJobIsRequeuedKeepingItsFirstValues) {
-  const RandomLabelJob first = job("s1:F24");
-  ASSERT_EQ(claim(first), ClaimOutcome::Inserted);
-  probe().execute(
-      "UPDATE print_jobs SET status='failed', error='font unavailable', spool_reference='41', "
-      "updated_at='2000-01-01T00:00:00+00:00', created_at='1999-01-01T00:00:00+00:00'");
+// A 'queued' row found under the operations lock belongs to no live process (one killed before
+// printing, or one whose next mark could not be written), and nothing of it reached a printer.
+TEST_F(JobJournalTest, FailedOrStrandedJobIsRequeuedKeepingItsFirstValues) {
+  for (const char* status : {"failed", "queued"}) {
+    const std::string job_id = std::string("s1:") + status + ":F24";
+    const RandomLabelJob first = job(job_id);
+    ASSERT_EQ(claim(first), ClaimOutcome::Inserted) << status;
+    probe().execute("UPDATE print_jobs SET status='" + std::string(status) +
+                    "', error='font unavailable', spool_reference='41', "
+                    "updated_at='2000-01-01T00:00:00+00:00', created_at='1999-01-01T00:00:00+00:00' "
+                    "WHERE job_id='" + job_id + "'");
 
-  RandomLabelJob different = first;
-  different.listingId = "another";
-  different.code = "F25";
-  EXPECT_EQ(claim(different), ClaimOutcome::Requeued);
-  const Row stored = row("s1:F24");
-  ASSERT_EQ(stored.size(), 9U);
-  EXPECT_EQ(stored[1], "s1:F24");
-  EXPECT_EQ(stored[2], "F24");
-  EXPECT_EQ(stored[3], serialize_job(first));
-  EXPECT_EQ(stored[4], "queued");
-  EXPECT_EQ(stored[5], "1999-01-01T00:00:00+00:00");
-  ASSERT_TRUE(stored[6].has_value());
-  EXPECT_TRUE(is_rfc3339_utc(*stored[6])) << *stored[6];
-  EXPECT_GT(*stored[6], "2000-01-01T00:00:00+00:00");
-  EXPECT_EQ(stored[7], std::nullopt);
-  EXPECT_EQ(stored[8], "41");
-
-  EXPECT_EQ(claim(different), ClaimOutcome::Duplicate);
+    RandomLabelJob different = first;
+    different.listingId = "another";
+    different.code = "F25";
+    EXPECT_EQ(claim(different), ClaimOutcome::Requeued) << status;
+    const Row stored = row(job_id);
+    ASSERT_EQ(stored.size(), 9U) << status;
+    EXPECT_EQ(stored[1], job_id) << status;
+    EXPECT_EQ(stored[2], "F24") << status;
+    EXPECT_EQ(stored[3], serialize_job(first)) << status;
+    EXPECT_EQ(stored[4], "queued") << status;
+    EXPECT_EQ(stored[5], "1999-01-01T00:00:00+00:00") << status;
+    ASSERT_TRUE(stored[6].has_value()) << status;
+    EXPECT_TRUE(is_rfc3339_utc(*stored[6])) << *stored[6];
+    EXPECT_GT(*stored[6], "2000-01-01T00:00:00+00:00") << status;
+    EXPECT_EQ(stored[7], std::nullopt) << status;
+    EXPECT_EQ(stored[8], "41") << status;
+  }
 }
 
 TEST_F(JobJournalTest, StatusUpdateOverwritesErrorAndReference) {
