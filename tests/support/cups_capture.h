@@ -22,6 +22,8 @@ struct PrivateCups {
 // The queues the fixture sets up.
 inline constexpr const char* kLabelQueue = "Quorvane_Label";  // 203 dpi, the default destination
 inline constexpr const char* kRawQueue = "Quorvane_Raw";      // reports no resolution
+inline constexpr const char* kNonUtf8Queue = "Quorvane_\xFF";  // a name that is not UTF-8
+inline constexpr const char* kLabelInstance = "Quorvane_Label/Copy";  // from the options file
 
 // The private scheduler, or why it must not be used: a test that reaches CUPS without
 // CUPS_SERVER pointing at the private scheduler would print on the machine's own printers.

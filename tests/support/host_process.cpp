@@ -16,7 +16,6 @@
 extern char** environ;
 
 namespace quorvane::testing {
-namespace {
 
 std::vector<std::string> merged_environment(const std::map<std::string, std::string>& overrides) {
   std::map<std::string, std::string> values;
@@ -36,6 +35,8 @@ std::vector<std::string> merged_environment(const std::map<std::string, std::str
   for (const auto& [name, value] : values) out.push_back(name + "=" + value);
   return out;
 }
+
+namespace {
 
 ProgramRun run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                const std::string& input, const std::map<std::string, std::string>& environment,

@@ -14,6 +14,10 @@ struct ProgramRun {
   int exit_code = -1;  // 128 + signal for a killed process
 };
 
+// This process's environment with `overrides` on top (an empty value unsets the variable), as
+// "NAME=value" texts.
+std::vector<std::string> merged_environment(const std::map<std::string, std::string>& overrides);
+
 // Runs `program` with `arguments` (argv[0] included when `program_name` is set), feeding it
 // `input` on standard input and closing it, with the environment `environment` on top of this
 // process's (an empty value unsets the variable). Bounded by a 60-second time-out, after which the

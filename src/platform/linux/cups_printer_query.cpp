@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/utf8_lossy.h"
+#include "platform/linux/cups_connection.h"
 #include "platform/linux/printer_queries_linux.h"
 #include "platform/linux/query_output.h"
 
@@ -10,7 +12,7 @@ namespace {
 
 class Destinations {
  public:
-  Destinations() { count_ = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests_); }
+  explicit Destinations(http_t* http) { count_ = cupsGetDests2(http, &dests_); }
   ~Destinations() { cupsFreeDests(count_, dests_); }
   Destinations(const Destinations&) = delete;
   Destinations& operator=(const Destinations&) = delete;
@@ -23,16 +25,7 @@ class Destinations {
   int count_ = 0;
 };
 
-// Whether a print server answers at all: with none there is nothing to print on, which the
-// query reports as no printers rather than as a failure.
-bool print_server_reachable() {
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              5000, nullptr);
-  if (http == nullptr) return false;
-  httpClose(http);
-  return true;
-}
-
+// CUPS takes queue names that are not UTF-8; the query's output is UTF-8 all the same.
 void append_printer(std::string& out, const cups_dest_t& dest) {
   std::string name = dest.name;
   if (dest.instance != nullptr) {
@@ -40,7 +33,7 @@ void append_printer(std::string& out, const cups_dest_t& dest) {
     name += dest.instance;
   }
   out += "{\"Name\":";
-  append_query_json_string(out, name);
+  append_query_json_string(out, utf8_lossy(name));
   out += ",\"Default\":";
   out += dest.is_default ? "true" : "false";
   out += '}';
@@ -50,13 +43,17 @@ void append_printer(std::string& out, const cups_dest_t& dest) {
 
 ProcessOutput cups_printer_query() {
   ProcessOutput output;
-  Destinations dests;
+  // With no print server there is nothing to print on, which the query reports as no printers
+  // rather than as a failure.
+  CupsConnection http = connect_print_server();
+  if (!http) return output;
+  Destinations dests(http.get());
   if (dests.count() == 0) {
     ipp_status_t status = cupsLastError();
-    bool no_printers = status <= IPP_STATUS_OK_EVENTS_COMPLETE ||
-                       status == IPP_STATUS_ERROR_NOT_FOUND ||
-                       (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE && !print_server_reachable());
-    if (!no_printers) {
+    if (!exchange_answered(http.get())) {
+      output.exit_code = 1;
+      output.standard_error = unanswered_exchange_text(http.get()) + '\n';
+    } else if (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND) {
       output.exit_code = 1;
       const char* message = cupsLastErrorString();
       output.standard_error = message != nullptr && *message != '\0'

@@ -2,19 +2,24 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <expected>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/unicode.h"
-#include "platform/spooler.h"
+#include "platform/linux/cups_connection.h"
+#include "platform/linux/cups_spooler_linux.h"
 
 // The spooler on CUPS. A device context is one page of the custom paper size at the printer's
 // default resolution; the document is created at start_doc, the page goes out as a PNG document
-// at end_page, and end_doc waits for the scheduler to accept it.
+// at end_page, and end_doc waits for the scheduler to accept it. Every call that asks the
+// scheduler something does so over a connection of its own, closed before the call returns or,
+// for a device context, when the context is deleted.
 
 namespace quorvane::platform {
 namespace {
@@ -25,6 +30,7 @@ constexpr std::uint32_t kErrorNotEnoughMemory = 8;
 constexpr std::uint32_t kErrorGenFailure = 31;
 constexpr std::uint32_t kErrorInvalidParameter = 87;
 constexpr std::uint32_t kErrorServerUnavailable = 1722;
+constexpr std::uint32_t kErrorCallFailed = 1726;
 constexpr std::uint32_t kErrorInvalidPrinterName = 1801;
 
 constexpr int kFallbackDpi = 300;
@@ -57,22 +63,32 @@ struct InfoDeleter {
 };
 using InfoPtr = std::unique_ptr<cups_dinfo_t, InfoDeleter>;
 
-struct HttpDeleter {
-  void operator()(http_t* http) const { httpClose(http); }
-};
-using HttpPtr = std::unique_ptr<http_t, HttpDeleter>;
+// Why no destination was found: the scheduler does not know the name, or did not answer.
+enum class LookupFailure { Unknown, Unanswered };
 
-// "name" or "name/instance", as the printer list names destinations.
-DestPtr find_dest(const std::string& name) {
-  std::string base = name;
-  std::string instance;
-  if (auto slash = name.find('/'); slash != std::string::npos) {
-    base = name.substr(0, slash);
-    instance = name.substr(slash + 1);
+// The destination "name" or "name/instance", as the printer list names destinations. An
+// instance exists only where the options files define it: asked for a queue with any instance,
+// the scheduler answers for the queue alone.
+std::expected<DestPtr, LookupFailure> find_dest(http_t* http, const std::string& name) {
+  const auto slash = name.find('/');
+  if (slash == std::string::npos) {
+    if (DestPtr dest{cupsGetNamedDest(http, name.c_str(), nullptr)}) return dest;
+    return std::unexpected(exchange_answered(http) ? LookupFailure::Unknown
+                                                   : LookupFailure::Unanswered);
   }
-  if (base.empty()) return nullptr;
-  return DestPtr(cupsGetNamedDest(CUPS_HTTP_DEFAULT, base.c_str(),
-                                  instance.empty() ? nullptr : instance.c_str()));
+  const std::string base = name.substr(0, slash);
+  const std::string instance = name.substr(slash + 1);
+  if (base.empty() || instance.empty()) return std::unexpected(LookupFailure::Unknown);
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(http, &dests);
+  cups_dest_t* copy = nullptr;
+  if (cups_dest_t* found = cupsGetDest(base.c_str(), instance.c_str(), count, dests)) {
+    (void)cupsCopyDest(found, 0, &copy);
+  }
+  cupsFreeDests(count, dests);
+  if (copy != nullptr) return DestPtr(copy);
+  return std::unexpected(count == 0 && !exchange_answered(http) ? LookupFailure::Unanswered
+                                                                 : LookupFailure::Unknown);
 }
 
 // "50.8" for 508 tenths of a millimetre, "40" for 400.
@@ -108,7 +124,7 @@ struct OpenPrinter {
 
 struct Context {
   DestPtr dest;
-  HttpPtr http;
+  CupsConnection http;
   InfoPtr info;
   int width_tenths = 0;
   int length_tenths = 0;
@@ -135,6 +151,8 @@ int printer_dpi(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) {
 
 class CupsSpooler final : public Spooler {
  public:
+  explicit CupsSpooler(std::chrono::milliseconds answer_timeout)
+      : answer_timeout_(answer_timeout) {}
   ~CupsSpooler() override {
     while (!contexts_.empty()) delete_dc(contexts_.begin()->first);
   }
@@ -144,12 +162,15 @@ class CupsSpooler final : public Spooler {
     *handle = 0;
     OpenPrinter printer;
     printer.name = to_utf8(printer_name);
-    printer.dest = find_dest(printer.name);
-    if (!printer.dest) return fail_from_cups();
-    if (InfoPtr info{cupsCopyDestInfo(CUPS_HTTP_DEFAULT, printer.dest.get())}) {
-      printer.dpi = printer_dpi(CUPS_HTTP_DEFAULT, printer.dest.get(), info.get());
+    CupsConnection http = connect();
+    if (!http) return false;
+    auto dest = find_dest(http.get(), printer.name);
+    if (!dest) return fail_lookup(http.get(), dest.error());
+    printer.dest = std::move(*dest);
+    if (InfoPtr info{cupsCopyDestInfo(http.get(), printer.dest.get())}) {
+      printer.dpi = printer_dpi(http.get(), printer.dest.get(), info.get());
       cups_size_t size{};
-      if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, printer.dest.get(), info.get(), 0, &size)) {
+      if (cupsGetDestMediaDefault(http.get(), printer.dest.get(), info.get(), 0, &size)) {
         printer.default_width_tenths = size.width / 10;
         printer.default_length_tenths = size.length / 10;
       }
@@ -189,15 +210,15 @@ class CupsSpooler final : public Spooler {
                           const DeviceMode* mode) override {
     if (to_utf8(driver) != "WINSPOOL") return fail(kErrorInvalidParameter, "unknown driver"), 0;
     Context context;
-    context.dest = find_dest(to_utf8(device));
-    if (!context.dest) return fail_from_cups(), 0;
     // A connection of its own to the scheduler, which serves every queue it lists, so that a
     // document abandoned half-sent cannot disturb any other request.
-    context.http.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
-                                    1, 30000, nullptr));
-    if (!context.http) return fail_from_cups(), 0;
+    context.http = connect();
+    if (!context.http) return 0;
+    auto dest = find_dest(context.http.get(), to_utf8(device));
+    if (!dest) return fail_lookup(context.http.get(), dest.error()), 0;
+    context.dest = std::move(*dest);
     context.info.reset(cupsCopyDestInfo(context.http.get(), context.dest.get()));
-    if (!context.info) return fail_from_cups(), 0;
+    if (!context.info) return fail_exchange(context.http.get()), 0;
     context.dpi = printer_dpi(context.http.get(), context.dest.get(), context.info.get());
 
     OpenPrinter defaults;
@@ -249,7 +270,9 @@ class CupsSpooler final : public Spooler {
                                             context->info.get(), &job_id, title.c_str(), count,
                                             options);
     cupsFreeOptions(count, options);
-    if (status > IPP_STATUS_OK_EVENTS_COMPLETE || job_id <= 0) return fail_from_cups(), -1;
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE || job_id <= 0) {
+      return fail_exchange(context->http.get()), -1;
+    }
     context->job_id = job_id;
     return job_id;
   }
@@ -334,11 +357,11 @@ class CupsSpooler final : public Spooler {
     http_status_t status = cupsStartDestDocument(context->http.get(), context->dest.get(),
                                                  context->info.get(), context->job_id, "Quorvane",
                                                  "image/png", 0, nullptr, 1);
-    if (status != HTTP_STATUS_CONTINUE) return fail_from_cups(), -1;
+    if (status != HTTP_STATUS_CONTINUE) return fail_exchange(context->http.get()), -1;
     context->document_open = true;
     status = cupsWriteRequestData(context->http.get(), reinterpret_cast<const char*>(png.data()),
                                   png.size());
-    if (status != HTTP_STATUS_CONTINUE) return fail_from_cups(), -1;
+    if (status != HTTP_STATUS_CONTINUE) return fail_exchange(context->http.get()), -1;
     context->page_sent = true;
     return 1;
   }
@@ -353,7 +376,11 @@ class CupsSpooler final : public Spooler {
     ipp_status_t status =
         cupsFinishDestDocument(context->http.get(), context->dest.get(), context->info.get());
     context->job_id = 0;
-    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return fail_from_cups(), -1;
+    // Only the scheduler's answer to this document counts: when it never comes (the scheduler
+    // died, restarted or stopped answering), CUPS hands back the status of the previous request.
+    if (!exchange_answered(context->http.get()) || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+      return fail_exchange(context->http.get()), -1;
+    }
     return 1;
   }
 
@@ -400,18 +427,35 @@ class CupsSpooler final : public Spooler {
     return false;
   }
 
-  bool fail_from_cups() {
+  CupsConnection connect() {
+    CupsConnection http = connect_print_server();
+    if (!http) {
+      fail(kErrorServerUnavailable, print_service_unreachable_text());
+      return http;
+    }
+    httpSetTimeout(http.get(), std::chrono::duration<double>(answer_timeout_).count(), nullptr,
+                   nullptr);
+    return http;
+  }
+
+  // The latest request on `http` failed: the connection or the scheduler's answer says why.
+  bool fail_exchange(http_t* http) {
+    if (!exchange_answered(http)) return fail(kErrorCallFailed, unanswered_exchange_text(http));
     ipp_status_t status = cupsLastError();
     const char* text = cupsLastErrorString();
     std::string message = text != nullptr && *text != '\0' ? text : ippErrorString(status);
     std::uint32_t code = kErrorGenFailure;
-    if (status == IPP_STATUS_ERROR_NOT_FOUND || status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) {
       code = kErrorInvalidPrinterName;
-      if (status <= IPP_STATUS_OK_EVENTS_COMPLETE) message = "The printer does not exist.";
     } else if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
       code = kErrorServerUnavailable;
     }
     return fail(code, std::move(message));
+  }
+
+  bool fail_lookup(http_t* http, LookupFailure failure) {
+    if (failure == LookupFailure::Unanswered) return fail_exchange(http);
+    return fail(kErrorInvalidPrinterName, "The printer or class does not exist.");
   }
 
   // Cancels the context's job. A document still on its way is abandoned with its connection,
@@ -422,11 +466,13 @@ class CupsSpooler final : public Spooler {
     context.in_page = false;
     if (context.document_open) {
       context.document_open = false;
-      context.http.reset();
+      context.http = connect();
+      if (!context.http) return false;
     }
-    ipp_status_t status = cupsCancelDestJob(
-        context.http ? context.http.get() : CUPS_HTTP_DEFAULT, context.dest.get(), job_id);
-    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return fail_from_cups();
+    ipp_status_t status = cupsCancelDestJob(context.http.get(), context.dest.get(), job_id);
+    if (!exchange_answered(context.http.get()) || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+      return fail_exchange(context.http.get());
+    }
     return true;
   }
 
@@ -483,6 +529,7 @@ class CupsSpooler final : public Spooler {
     return true;
   }
 
+  std::chrono::milliseconds answer_timeout_;
   std::map<PrinterHandle, OpenPrinter> printers_;
   std::map<DeviceContext, Context> contexts_;
   std::uintptr_t handle_counter_ = 0;
@@ -492,6 +539,11 @@ class CupsSpooler final : public Spooler {
 
 }  // namespace
 
-std::unique_ptr<Spooler> system_spooler() { return std::make_unique<CupsSpooler>(); }
+std::unique_ptr<Spooler> cups_spooler(std::chrono::milliseconds answer_timeout) {
+  return std::make_unique<CupsSpooler>(answer_timeout);
+}
+
+// CUPS's own wait for an answer.
+std::unique_ptr<Spooler> system_spooler() { return cups_spooler(std::chrono::seconds(60)); }
 
 }  // namespace quorvane::platform

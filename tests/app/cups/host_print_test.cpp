@@ -1,9 +1,17 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "host_session.h"
@@ -77,6 +85,103 @@ std::string query_text(const std::filesystem::path& database, const std::string&
   sqlite3_close(db);
   return out;
 }
+
+// The real executable as a browser keeps it: its input stays open between requests, so that
+// what it holds between them can be seen, and it can be killed in the middle of one.
+class LiveHost {
+ public:
+  explicit LiveHost(const std::map<std::string, std::string>& overrides) {
+    std::vector<std::string> env_text = merged_environment(overrides);
+    std::vector<char*> envp;
+    for (auto& text : env_text) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::string program = kExecutable.string();
+    std::string role = "--native-host";
+    char* argv[] = {program.data(), role.data(), nullptr};
+
+    int in_pipe[2];
+    int out_pipe[2];
+    if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    input_ = in_pipe[1];
+    output_ = out_pipe[0];
+  }
+  ~LiveHost() {
+    if (input_ >= 0) close(input_);
+    if (pid_ > 0) {
+      for (int i = 0; i < 1000 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+      }
+    }
+    if (output_ >= 0) close(output_);
+  }
+  LiveHost(const LiveHost&) = delete;
+  LiveHost& operator=(const LiveHost&) = delete;
+
+  [[nodiscard]] bool started() const { return pid_ > 0; }
+
+  bool send(std::string_view body) {
+    const std::string frame = native_frame(body);
+    signal(SIGPIPE, SIG_IGN);
+    return write(input_, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size());
+  }
+
+  // The next reply body; none when none comes within 30 s.
+  std::optional<std::string> reply() {
+    std::string bytes;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (bytes.size() >= 4) {
+        const std::uint32_t length = static_cast<unsigned char>(bytes[0]) |
+                                     static_cast<unsigned char>(bytes[1]) << 8 |
+                                     static_cast<unsigned char>(bytes[2]) << 16 |
+                                     static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[3])) << 24;
+        if (bytes.size() >= 4 + length) return bytes.substr(4, length);
+      }
+      pollfd ready{output_, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(output_, buffer, sizeof buffer);
+      if (n <= 0) return std::nullopt;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return std::nullopt;
+  }
+
+  void kill_now() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+  // What the host's open descriptors that are sockets point at.
+  [[nodiscard]] std::vector<std::string> open_sockets() const {
+    std::vector<std::string> sockets;
+    std::error_code error;
+    const std::filesystem::path folder = "/proc/" + std::to_string(pid_) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      const auto target = std::filesystem::read_symlink(entry.path(), error);
+      if (!error && target.string().starts_with("socket:")) sockets.push_back(target.string());
+    }
+    return sockets;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int input_ = -1;
+  int output_ = -1;
+};
 
 class HostPrint : public ::testing::Test {
  protected:
@@ -189,29 +294,93 @@ TEST_F(HostPrint, FailedPrintIsNeverRetriedAutomatically) {
   expect_no_label_files();
 }
 
-TEST_F(HostPrint, FailedJournalMarksKeepTheJobFromPrintingAgain) {
+// Nothing of a 'queued' job has reached a printer; a 'submitting' one may have.
+TEST_F(HostPrint, AJobWhoseMarkCouldNotBeWrittenPrintsOnceWhenSentAgain) {
   ASSERT_EQ(session_.replies({save_setup(kLabelQueue)}).size(), 1U);
+  // The disk fills up just as F24 is marked as printing, as F26 is marked as failed and as F30 is
+  // marked as printed.
   run_sql(database(),
-          "CREATE TRIGGER refuse_submitting BEFORE UPDATE ON print_jobs WHEN NEW.status='submitting' "
-          "AND NEW.job_id='s1:F24' BEGIN SELECT RAISE(ABORT, 'marking refused'); END;"
-          "CREATE TRIGGER refuse_submitted BEFORE UPDATE ON print_jobs WHEN NEW.status='submitted' "
-          "AND NEW.job_id='s1:F30' BEGIN SELECT RAISE(ABORT, 'marking refused'); END;");
-  const auto replies = session_.replies({
-      random_job("s1", "F24"),
-      random_job("s1", "F24"),
-      random_job("s1", "F30"),
-      random_job("s1", "F30"),
-  });
-  ASSERT_EQ(replies.size(), 4U);
-  EXPECT_EQ(replies[0],
-            R"({"ok":false,"status":"failed","code":"DATABASE_ERROR","message":"database error: marking refused"})");
-  EXPECT_EQ(member(parse(replies[1]), "status"), "duplicate") << "the row stayed queued";
-  EXPECT_EQ(replies[2],
-            R"({"ok":false,"status":"failed","code":"PRINT_UNCONFIRMED","message":"Print may have completed. Check the label before reprinting: database error: marking refused"})");
-  EXPECT_EQ(member(parse(replies[3]), "code"), "PRINT_UNCONFIRMED");
+          "CREATE TRIGGER full_at_submitting BEFORE UPDATE ON print_jobs WHEN NEW.status='submitting' "
+          "AND NEW.job_id='s1:F24' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"
+          "CREATE TRIGGER full_at_failed BEFORE UPDATE ON print_jobs WHEN NEW.status='failed' "
+          "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"
+          "CREATE TRIGGER full_at_submitted BEFORE UPDATE ON print_jobs WHEN NEW.status='submitted' "
+          "AND NEW.job_id='s1:F30' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+  const auto marks_fail = session_.replies({random_job("s1", "F24"), random_job("s1", "F30")});
+  ASSERT_EQ(marks_fail.size(), 2U);
+  EXPECT_EQ(marks_fail[0],
+            R"({"ok":false,"status":"failed","code":"DATABASE_ERROR","message":"database error: database or disk is full"})");
+  EXPECT_EQ(marks_fail[1],
+            R"({"ok":false,"status":"failed","code":"PRINT_UNCONFIRMED","message":"Print may have completed. Check the label before reprinting: database error: database or disk is full"})");
+  // F26's label cannot be written: where its folder should be is a file.
+  const auto labels = session_.data_dir() / "labels";
+  std::filesystem::remove_all(labels);
+  { std::ofstream(labels) << "in the way"; }
+  const auto render_fails = session_.replies({random_job("s1", "F26")});
+  ASSERT_EQ(render_fails.size(), 1U);
+  EXPECT_EQ(member(parse(render_fails[0]), "code"), "RENDER_FAILED") << render_fails[0];
+  std::filesystem::remove(labels);
   EXPECT_EQ(query_text(database(), "SELECT job_id || ':' || status FROM print_jobs ORDER BY job_id"),
-            "s1:F24:queued|s1:F30:submitting");
+            "s1:F24:queued|s1:F26:queued|s1:F30:submitting");
+
+  run_sql(database(), "DROP TRIGGER full_at_submitting; DROP TRIGGER full_at_failed; "
+                      "DROP TRIGGER full_at_submitted;");
+  const auto again = session_.replies({random_job("s1", "F24"), random_job("s1", "F24"),
+                                       random_job("s1", "F26"), random_job("s1", "F26"),
+                                       random_job("s1", "F30")});
+  ASSERT_EQ(again.size(), 5U);
+  for (std::size_t printed : {0U, 2U}) {
+    const auto reply = parse(again[printed]);
+    EXPECT_EQ(member(reply, "status"), "submitted") << again[printed];
+    expect_printed_label(member(reply, "message"));
+    EXPECT_EQ(member(parse(again[printed + 1]), "status"), "duplicate") << again[printed + 1];
+  }
+  EXPECT_EQ(again[4],
+            R"({"ok":false,"status":"failed","code":"PRINT_UNCONFIRMED","message":"Previous print result is uncertain. Check paper output and manually reprint if needed."})");
+  EXPECT_EQ(query_text(database(), "SELECT job_id || ':' || status FROM print_jobs ORDER BY job_id"),
+            "s1:F24:submitted|s1:F26:submitted|s1:F30:submitting");
   expect_no_label_files();
+}
+
+TEST_F(HostPrint, AJobWhoseHostWasKilledBeforePrintingPrintsOnceWhenSentAgain) {
+  ASSERT_EQ(session_.replies({save_setup(kLabelQueue)}).size(), 1U);
+  // The host is killed as soon as the job is claimed, which is while its label is rendered. A
+  // kill that comes too late to find the row still 'queued' is tried again with another job.
+  std::string stranded;
+  for (int attempt = 0; attempt < 20 && stranded.empty(); ++attempt) {
+    const std::string code = "F" + std::to_string(50 + attempt);
+    const std::string status_query = "SELECT status FROM print_jobs WHERE job_id='s1:" + code + "'";
+    LiveHost host(session_.environment());
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(host.send(random_job("s1", code)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (query_text(database(), status_query).empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    host.kill_now();
+    if (query_text(database(), status_query) == "queued") stranded = code;
+  }
+  ASSERT_FALSE(stranded.empty()) << "no host was killed before its job was marked as printing";
+
+  const auto replies = session_.replies({random_job("s1", stranded), random_job("s1", stranded)});
+  ASSERT_EQ(replies.size(), 2U);
+  const auto printed = parse(replies[0]);
+  EXPECT_EQ(member(printed, "status"), "submitted") << replies[0];
+  expect_printed_label(member(printed, "message"));
+  EXPECT_EQ(member(parse(replies[1]), "status"), "duplicate") << replies[1];
+}
+
+TEST_F(HostPrint, NoConnectionToThePrintServerOutlivesARequest) {
+  LiveHost host(session_.environment());
+  ASSERT_TRUE(host.started());
+  for (const std::string& body : {std::string(R"({"type":"get_setup","version":1})"),
+                                  save_setup(kLabelQueue), random_job("s1", "F44")}) {
+    ASSERT_TRUE(host.send(body));
+    const auto reply = host.reply();
+    ASSERT_TRUE(reply.has_value()) << body;
+    EXPECT_TRUE(parse(*reply).find("ok")->as_bool()) << *reply;
+    EXPECT_EQ(host.open_sockets(), std::vector<std::string>{}) << "after " << body;
+  }
 }
 
 TEST_F(HostPrint, HostsPrintingTogetherWaitForTheLockAndPrintEachJobOnce) {

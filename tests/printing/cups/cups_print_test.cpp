@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "../label_files.h"
@@ -128,12 +129,32 @@ TEST_F(CupsPrintTest, ALabelArrivesAsOnePngPageOfTheCustomSize) {
   }
 }
 
-TEST_F(CupsPrintTest, AnUnknownQueueFailsToOpen) {
-  auto result = route_print_job(label(406, 203), settings("Quorvane_Missing", 2.0F, 1.0F));
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().text(),
-            "print submission failed: OpenPrinterW failed: The printer or class does not exist. "
-            "(0x80070709)");
+TEST_F(CupsPrintTest, OnlyNamesThePrintServerKnowsArePrinted) {
+  const std::string kMissing =
+      "print submission failed: OpenPrinterW failed: The printer or class does not exist. "
+      "(0x80070709)";
+  struct Row {
+    const char* name;
+    std::optional<std::string> failure;  // none: the label is printed
+  };
+  const Row rows[] = {
+      {testing::kLabelInstance, std::nullopt},
+      {"Quorvane_Missing", kMissing},
+      {"Quorvane_Label/nosuch", kMissing},
+      {"Quorvane_Label/", kMissing},
+      {"/Copy", kMissing},
+  };
+  for (const Row& row : rows) {
+    auto result = route_print_job(label(406, 203), settings(row.name, 2.0F, 1.0F));
+    if (row.failure) {
+      ASSERT_FALSE(result.has_value()) << row.name << ": " << *result;
+      EXPECT_EQ(result.error().text(), *row.failure) << row.name;
+      continue;
+    }
+    ASSERT_TRUE(result.has_value()) << row.name << ": " << result.error().text();
+    auto job = testing::wait_for_captured_job(cups_, job_id_of(*result, row.name));
+    EXPECT_TRUE(job.has_value()) << row.name << ": " << job.error();
+  }
 }
 
 TEST_F(CupsPrintTest, AnAbortedDocumentCancelsItsJob) {
@@ -175,49 +196,126 @@ TEST_F(CupsPrintTest, ThePrinterQueryListsTheQueuesAndTheDefault) {
   };
   EXPECT_TRUE(contains({kLabelQueue, kLabelQueue, true}));
   EXPECT_TRUE(contains({kRawQueue, kRawQueue, false}));
+  EXPECT_TRUE(contains({testing::kLabelInstance, testing::kLabelInstance, false}));
+  // A queue name that is not UTF-8 is listed as far as it can be read, and keeps no one else out.
+  EXPECT_TRUE(contains({"Quorvane_\uFFFD", "Quorvane_\uFFFD", false}));
 }
 
-// Runs the printer query on a thread of its own, whose CUPS client state starts afresh and so
-// reads CUPS_SERVER anew.
-platform::ProcessOutput query_with_server(const std::string& server) {
+// Runs `work` on a thread of its own, whose CUPS client state starts afresh and so reads
+// CUPS_SERVER anew.
+template <class Work>
+void with_server(const std::string& server, Work work) {
   testing::EnvScope env("CUPS_SERVER", server.c_str());
-  platform::ProcessOutput output;
-  std::thread([&] { output = platform::cups_printer_query(); }).join();
-  return output;
+  std::thread(work).join();
 }
 
-TEST_F(CupsPrintTest, NoPrintServerMeansNoPrinters) {
-  platform::ProcessOutput output = query_with_server((files_.path() / "nobody.sock").string());
-  EXPECT_EQ(output, (platform::ProcessOutput{0, "", ""}));
-}
+// Something that listens on a local socket where the print server should be and answers every
+// connection the same way: by hanging up at once, or by sending `reply` once the request's
+// header has arrived (and hanging up when the client does, or after 2 s).
+class StandInServer {
+ public:
+  StandInServer(std::string path, std::optional<std::string> reply)
+      : path_(std::move(path)), reply_(std::move(reply)) {
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener_, 8), 0);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~StandInServer() {
+    stop_ = true;
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+    unlink(path_.c_str());
+  }
+  StandInServer(const StandInServer&) = delete;
+  StandInServer& operator=(const StandInServer&) = delete;
 
-TEST_F(CupsPrintTest, AServerThatFailsIsAnError) {
-  // Something listens, but hangs up on every request.
-  std::string path = (files_.path() / "broken.sock").string();
-  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 8), 0);
-  std::atomic<bool> stop = false;
-  std::thread server([&] {
-    while (!stop) {
-      int client = accept(listener, nullptr, nullptr);
-      if (client >= 0) close(client);
+ private:
+  void serve() {
+    while (!stop_) {
+      int client = accept(listener_, nullptr, nullptr);
+      if (client < 0) continue;
+      if (reply_) {
+        std::string request;
+        char buffer[4096];
+        timeval wait{2, 0};
+        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        while (request.find("\r\n\r\n") == std::string::npos) {
+          ssize_t n = read(client, buffer, sizeof buffer);
+          if (n <= 0) break;
+          request.append(buffer, static_cast<std::size_t>(n));
+        }
+        (void)!write(client, reply_->data(), reply_->size());
+        // Hanging up only once the client has read the reply and closed its end keeps the
+        // client from seeing a hang-up first.
+        while (read(client, buffer, sizeof buffer) > 0) {
+        }
+      }
+      close(client);
     }
+  }
+
+  std::string path_;
+  std::optional<std::string> reply_;
+  int listener_ = -1;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+TEST_F(CupsPrintTest, APrintServerThatFailsIsNamedAsTheCause) {
+  struct Row {
+    const char* description;
+    std::optional<std::string> reply;  // none: hangs up at once
+    std::string cause;
+    const char* code;  // the cause's code when printing
+  };
+  const Row rows[] = {
+      {"hangs up", std::nullopt,
+       "The connection to the print server failed: Broken pipe (os error 32)", "0x800706BE"},
+      {"answers something that is not HTTP", "hello\r\n\r\n",
+       "The print server's answer could not be read", "0x800706BE"},
+      {"answers with an HTTP error",
+       "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n",
+       "The print server answered HTTP 500 Internal Server Error", "0x800706BE"},
+      {"answers HTTP with a body that is not IPP",
+       "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: 5\r\n\r\nxxxxx",
+       "The print server's answer could not be read", "0x800706BE"},
+  };
+  const std::filesystem::path label_file = label(406, 203);
+  for (const Row& row : rows) {
+    const std::string path = (files_.path() / "stand-in.sock").string();
+    StandInServer server(path, row.reply);
+    platform::ProcessOutput output;
+    std::expected<std::string, PrintError> printed;
+    with_server(path, [&] {
+      output = platform::cups_printer_query();
+      printed = route_print_job(label_file, settings(kLabelQueue, 2.0F, 1.0F));
+    });
+    EXPECT_EQ(output, (platform::ProcessOutput{1, "", row.cause + "\n"})) << row.description;
+    ASSERT_FALSE(printed.has_value()) << row.description;
+    EXPECT_EQ(printed.error().text(), "print submission failed: OpenPrinterW failed: " +
+                                          row.cause + " (" + row.code + ")")
+        << row.description;
+  }
+}
+
+TEST_F(CupsPrintTest, NoPrintServerMeansNoPrintersAndNoService) {
+  const std::string path = (files_.path() / "nobody.sock").string();
+  platform::ProcessOutput output;
+  std::expected<std::string, PrintError> printed;
+  const std::filesystem::path label_file = label(406, 203);
+  with_server(path, [&] {
+    output = platform::cups_printer_query();
+    printed = route_print_job(label_file, settings(kLabelQueue, 2.0F, 1.0F));
   });
-
-  platform::ProcessOutput output = query_with_server(path);
-  stop = true;
-  shutdown(listener, SHUT_RDWR);
-  server.join();
-  close(listener);
-
-  EXPECT_EQ(output.exit_code, 1);
-  EXPECT_TRUE(output.standard_output.empty());
-  EXPECT_FALSE(output.standard_error.empty());
+  EXPECT_EQ(output, (platform::ProcessOutput{0, "", ""}));
+  ASSERT_FALSE(printed.has_value());
+  EXPECT_EQ(printed.error().text(), "print submission failed: OpenPrinterW failed: The print "
+                                    "service at " + path + " is not reachable (0x800706BA)");
 }
 
 }  // namespace
