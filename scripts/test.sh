@@ -34,8 +34,9 @@ for target in build-fuzz/fuzz/*_fuzz; do
   corpora=("$work" "fuzz/seeds/${name%_fuzz}")
   [ -d "fuzz/findings/${name%_fuzz}" ] && corpora+=("fuzz/findings/${name%_fuzz}")
   echo "-- $name for ${fuzz_seconds}s"
+  # An input that fails is written beside the corpus, not into the source tree.
   "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=0 \
-    "${corpora[@]}" 2>&1 | tail -n 3
+    -artifact_prefix="$work-" "${corpora[@]}" 2>&1 | tail -n 3
 done
 echo "fuzz targets ran without a crash"
 
