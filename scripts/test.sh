@@ -30,9 +30,13 @@ for target in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$target")
   work="build-fuzz/corpus/$name"
   mkdir -p "$work"
+  # Inputs that once crashed or hung a target run first, every time.
+  corpora=("$work" "fuzz/seeds/${name%_fuzz}")
+  [ -d "fuzz/findings/${name%_fuzz}" ] && corpora+=("fuzz/findings/${name%_fuzz}")
   echo "-- $name for ${fuzz_seconds}s"
+  # An input that fails is written beside the corpus, not into the source tree.
   "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=0 \
-    "$work" "fuzz/seeds/${name%_fuzz}" 2>&1 | tail -n 3
+    -artifact_prefix="$work-" "${corpora[@]}" 2>&1 | tail -n 3
 done
 echo "fuzz targets ran without a crash"
 

@@ -11,8 +11,11 @@ test_origin="chrome-extension://npcmhdgbopnldmgmocnbkeplnpnmfcll/"
 work=$(mktemp -d /tmp/quorvane-chromium-XXXXXX)
 browser=""
 trap '[ -n "$browser" ] && kill "$browser" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-mkdir -p "$HOME"
+# Chromium keeps its singleton socket in a folder of its own under TMPDIR and leaves it behind
+# when it is killed; inside $work it goes with the rest.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
+  TMPDIR="$work/tmp"
+mkdir -p "$HOME" "$TMPDIR"
 unset DISPLAY WAYLAND_DISPLAY
 
 fail() {
