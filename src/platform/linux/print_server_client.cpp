@@ -50,8 +50,9 @@ class ModuleSpooler final : public Spooler {
                                    DeviceMode* output, const DeviceMode* input,
                                    std::uint32_t mode) override {
     Spooler* spooler = get();
-    return spooler != nullptr ? spooler->document_properties(printer, device_name, output, input, mode)
-                              : -1;
+    return spooler != nullptr
+               ? spooler->document_properties(printer, device_name, output, input, mode)
+               : -1;
   }
   bool close_printer(PrinterHandle printer) override {
     Spooler* spooler = get();
@@ -137,7 +138,9 @@ std::unique_ptr<Spooler> system_spooler() { return std::make_unique<ModuleSpoole
 
 ProcessOutput cups_printer_query() {
   auto server = PrintServer::load();
-  if (!server) return ProcessOutput{.exit_code = 1, .standard_output = {}, .standard_error = server.error() + "\n"};
+  if (!server) {
+    return ProcessOutput{.exit_code = 1, .standard_output = {}, .standard_error = server.error() + "\n"};
+  }
   return server->functions().printer_query();
 }
 

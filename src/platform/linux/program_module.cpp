@@ -61,8 +61,9 @@ std::expected<ProgramModule, std::string> ProgramModule::load(std::string_view n
     }
     return ProgramModule(handle, candidate.string());
   }
-  return std::unexpected("cannot find the module " + file_name + " in " + candidates[0].parent_path().string() +
-                         " or " + candidates[1].parent_path().string());
+  return std::unexpected("cannot find the module " + file_name + " in " +
+                         candidates[0].parent_path().string() + " or " +
+                         candidates[1].parent_path().string());
 }
 
 std::expected<void*, std::string> ProgramModule::function(const char* symbol) const {
