@@ -1,116 +1,48 @@
-// The host role as the browser meets it: one long-lived `quorvane --native-host` process fed
-// frames over pipes. Measures get_status round trips and the peak memory of answering the
-// largest request the framing allows.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// The host role as the browser meets it over a port: one long-lived `quorvane --native-host`
+// process fed frames over pipes. Measures get_status round trips, printing, and the peak memory
+// of answering the largest requests the framing allows.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <cstdlib>
-#include <stdexcept>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "support/host_process.h"
+#include "support/piped_process.h"
 #include "support/cups_capture.h"
 #include "support/temp_dir.h"
 
-extern char** environ;
-
 namespace {
 
-std::string frame(std::string_view body) {
-  const auto n = static_cast<std::uint32_t>(body.size());
-  std::string out = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
-                     static_cast<char>((n >> 16) & 0xFF), static_cast<char>((n >> 24) & 0xFF)};
-  return out.append(body);
-}
 
-// A host process with its standard input and output as pipes; the home folder is temporary.
-class Host {
+// A host process whose home folder is temporary: the build's program, or another build's named
+// by QUORVANE_BENCH_PROGRAM.
+class Host : public quorvane::testing::PipedProcess {
  public:
-  explicit Host(const quorvane::testing::TempDir& home) {
-    int in[2];
-    int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    setenv("HOME", home.path().c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    if (std::getenv("QUORVANE_CUPS_DIR") == nullptr) {
-      // Without the private scheduler the printer list must meet no print server at all.
-      const std::string socket = (home.path() / "none.sock").string();
-      setenv("CUPS_SERVER", socket.c_str(), 1);
-    }
-    std::string program = QUORVANE_EXECUTABLE;
-    std::string flag = "--native-host";
-    char* argv[] = {program.data(), flag.data(), nullptr};
-    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) {
-      throw std::runtime_error("spawn");
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    to_host_ = in[1];
-    from_host_ = out[0];
-  }
-  ~Host() { finish(); }
-
-  void send(const std::string& bytes) const {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(to_host_, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) throw std::runtime_error("write");
-      done += static_cast<std::size_t>(n);
-    }
-  }
-
-  std::string receive() const {
-    unsigned char length[4];
-    read_exact(length, 4);
-    const std::uint32_t n = length[0] | length[1] << 8 | length[2] << 16 | static_cast<std::uint32_t>(length[3]) << 24;
-    std::string body(n, '\0');
-    read_exact(body.data(), n);
-    return body;
-  }
-
-  // Closes the input, waits for the process and returns its peak resident memory in KiB.
-  long finish() {
-    if (pid_ <= 0) return 0;
-    ::close(to_host_);
-    ::close(from_host_);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid_, &status, 0, &usage);
-    pid_ = 0;
-    return usage.ru_maxrss;
-  }
+  explicit Host(const quorvane::testing::TempDir& home)
+      : PipedProcess(program(), {"--native-host"}, environment(home)) {}
 
  private:
-  void read_exact(void* buffer, std::size_t size) const {
-    auto* at = static_cast<char*>(buffer);
-    while (size > 0) {
-      const ssize_t n = ::read(from_host_, at, size);
-      if (n <= 0) throw std::runtime_error("read");
-      at += n;
-      size -= static_cast<std::size_t>(n);
-    }
+  static std::string program() {
+    const char* other = std::getenv("QUORVANE_BENCH_PROGRAM");
+    return other != nullptr && *other != '\0' ? other : QUORVANE_EXECUTABLE;
   }
-
-  pid_t pid_ = 0;
-  int to_host_ = -1;
-  int from_host_ = -1;
+  static std::map<std::string, std::string> environment(const quorvane::testing::TempDir& home) {
+    std::map<std::string, std::string> variables = {
+        {"HOME", home.path().string()}, {"XDG_DATA_HOME", ""}, {"XDG_CONFIG_HOME", ""}};
+    // Without the private scheduler the printer list must meet no print server at all.
+    if (std::getenv("QUORVANE_CUPS_DIR") == nullptr) {
+      variables["CUPS_SERVER"] = (home.path() / "none.sock").string();
+    }
+    return variables;
+  }
 };
 
 void BM_GetStatusRoundTrip(benchmark::State& state) {
   quorvane::testing::TempDir home;
   Host host(home);
-  const std::string request = frame(R"({"type":"get_status","version":1})");
+  const std::string request = quorvane::testing::native_frame(R"({"type":"get_status","version":1})");
   for (auto _ : state) {
     host.send(request);
     benchmark::DoNotOptimize(host.receive());
@@ -130,14 +62,14 @@ void BM_PrintRandomLabelEndToEnd(benchmark::State& state) {
   }
   quorvane::testing::TempDir home;
   Host host(home);
-  host.send(frame(std::string(R"({"type":"save_setup","version":1,"settings":{"printerName":")") +
+  host.send(quorvane::testing::native_frame(std::string(R"({"type":"save_setup","version":1,"settings":{"printerName":")") +
                   quorvane::testing::kLabelQueue +
                   R"(","paperWidthIn":2,"paperHeightIn":1,"dpi":203,"offsetXMm":0,"offsetYMm":0,"scalePercent":100,"logoData":null,"paused":false,"prefixes":["F"]}})"));
   host.receive();
   int sequence = 0;
   for (auto _ : state) {
     const std::string code = "F" + std::to_string(++sequence);
-    host.send(frame(R"({"type":"print_random_label","version":1,"job":{"jobId":"s1:)" + code +
+    host.send(quorvane::testing::native_frame(R"({"type":"print_random_label","version":1,"job":{"jobId":"s1:)" + code +
                     R"(","showId":"s1","listingId":"l","groupPrefix":"F","sequence":")" +
                     code.substr(1) + R"(","code":")" + code + R"(","detectedAt":"t"}})"));
     const std::string reply = host.receive();
@@ -149,24 +81,73 @@ void BM_PrintRandomLabelEndToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintRandomLabelEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Peak resident memory of a host that answers one request of the given size (a get_status
-// padded with blanks), next to one that answers a minimal request.
-void BM_PeakMemoryForRequestSize(benchmark::State& state) {
-  const auto size = static_cast<std::size_t>(state.range(0));
+// 1 MiB request bodies of several shapes. Each is answered by a fresh host; its peak resident
+// memory is reported next to that of a host answering a minimal request in the same run, and the
+// difference as a multiple of the frame.
+enum class Body { Blanks, TinyIgnoredNumbers, Logo, Prefixes };
+
+std::string one_mebibyte_body(Body kind) {
+  constexpr std::size_t kFrame = 1'048'576;
+  std::string body;
+  switch (kind) {
+    case Body::Blanks:
+      body = R"({"type":"get_status","version":1})";
+      body.resize(kFrame, ' ');
+      return body;
+    case Body::TinyIgnoredNumbers: {
+      // The tag last, so that the decoder meets every member before it knows the variant.
+      const std::string tail = R"(],"type":"get_status"})";
+      body = R"({"version":1,"extra":[0)";
+      while (body.size() + 2 + tail.size() <= kFrame) body += ",0";
+      body += tail;
+      body.resize(kFrame, ' ');
+      return body;
+    }
+    case Body::Logo: {
+      const std::string head =
+          R"({"type":"save_setup","version":1,"settings":{"printerName":null,"paperWidthIn":2,"paperHeightIn":1,"dpi":203,"offsetXMm":0,"offsetYMm":0,"scalePercent":100,"logoData":"data:image/png;base64,)";
+      const std::string tail = R"(","paused":false,"prefixes":["F"]}})";
+      body = head;
+      body.append(kFrame - head.size() - tail.size(), 'A');
+      return body + tail;
+    }
+    case Body::Prefixes:
+      body = R"({"type":"set_prefixes","version":1,"prefixes":["A")";
+      while (body.size() + 4 + 2 < kFrame) body += R"(,"a")";
+      body += "]}";
+      body.resize(kFrame, ' ');
+      return body;
+  }
+  return body;
+}
+
+long peak_kib_answering(const std::string& body) {
+  quorvane::testing::TempDir home;
+  Host host(home);
+  host.send(quorvane::testing::native_frame(body));
+  benchmark::DoNotOptimize(host.receive());
+  return host.finish();
+}
+
+void BM_PeakMemoryOf1MiBBody(benchmark::State& state) {
+  const std::string body = one_mebibyte_body(static_cast<Body>(state.range(0)));
   long peak_kib = 0;
+  long baseline_kib = 0;
   for (auto _ : state) {
-    quorvane::testing::TempDir home;
-    Host host(home);
-    std::string body = R"({"type":"get_status","version":1})";
-    body.resize(std::max(size, body.size()), ' ');
-    host.send(frame(body));
-    benchmark::DoNotOptimize(host.receive());
-    peak_kib = host.finish();
+    baseline_kib = peak_kib_answering(R"({"type":"get_status","version":1})");
+    peak_kib = peak_kib_answering(body);
   }
   state.counters["peak_rss_kib"] = static_cast<double>(peak_kib);
-  state.counters["frame_kib"] = static_cast<double>(size) / 1024.0;
+  state.counters["baseline_kib"] = static_cast<double>(baseline_kib);
+  state.counters["over_baseline_frames"] =
+      static_cast<double>(peak_kib - baseline_kib) / (static_cast<double>(body.size()) / 1024.0);
 }
-BENCHMARK(BM_PeakMemoryForRequestSize)->Arg(33)->Arg(1'048'576)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeakMemoryOf1MiBBody)
+    ->ArgName("blanks_numbers_logo_prefixes")
+    ->DenseRange(0, 3)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

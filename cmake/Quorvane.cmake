@@ -18,16 +18,30 @@ if(QUORVANE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# quorvane_subsystem(NAME [DEPS lib...] [SYSTEM lib...])
+# The program and the modules it loads at run time share one folder in the build; an install
+# puts the modules into their own folder, which the program finds relative to itself.
+include(GNUInstallDirs)
+set(QUORVANE_PROGRAM_DIR ${PROJECT_BINARY_DIR}/src/app)
+set(QUORVANE_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/quorvane)
+file(RELATIVE_PATH QUORVANE_MODULE_RELATIVE_DIR ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+  ${CMAKE_INSTALL_PREFIX}/${QUORVANE_MODULE_INSTALL_DIR})
+# Static libraries also go into the modules.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+# quorvane_subsystem(NAME [DEPS lib...] [SYSTEM lib...] [EXCLUDE file...])
 # One static library per folder of src/: every .cpp directly inside the folder, plus the
-# Linux implementations under platform/linux when the folder is platform.
+# Linux implementations under linux/ when the folder has one; EXCLUDE names files (relative to
+# the folder) that are built elsewhere.
 function(quorvane_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/linux)
     file(GLOB os_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/linux/*.cpp)
     list(APPEND sources ${os_sources})
   endif()
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(NOT sources)
     add_library(quorvane_${name} INTERFACE)
     target_include_directories(quorvane_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -38,6 +52,25 @@ function(quorvane_subsystem name)
   target_include_directories(quorvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(quorvane_${name} PRIVATE ${QUORVANE_WARNINGS})
   target_link_libraries(quorvane_${name} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM})
+endfunction()
+
+# quorvane_module(NAME SOURCES file... DEPS lib...)
+# A module of the program: a shared object beside the executable that only the roles needing
+# it load. It exports only its entry functions; the static libraries inside stay its own.
+function(quorvane_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${QUORVANE_PROGRAM_DIR}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(${name} PRIVATE ${QUORVANE_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  if(NOT QUORVANE_SANITIZE AND NOT QUORVANE_FUZZ)
+    # Every symbol resolved at link time, so that a module never fails to load for a missing one.
+    target_link_options(${name} PRIVATE -Wl,-z,defs)
+  endif()
+  install(TARGETS ${name} LIBRARY DESTINATION ${QUORVANE_MODULE_INSTALL_DIR})
+  set_property(GLOBAL APPEND PROPERTY QUORVANE_MODULES ${name})
 endfunction()
 
 # quorvane_test_suite(NAME [DEPS lib...])

@@ -1,32 +1,14 @@
 #include "app/desktop_role.h"
 
-#include <memory>
-#include <optional>
-
-#include "app/stack_thread.h"
+#include "app/desktop/desktop_entry.h"
 #include "app/standard_error.h"
-#include "printing/print_platform.h"
+#include "platform/program_module.h"
 #include "registration/host_registration.h"
-#include "service/request_dispatch.h"
-#include "shell/app_context.h"
-#include "shell/desktop_application.h"
-#include "shell/page_commands.h"
-#include "shell/task_runtime.h"
-#include "shell/tray.h"
 
 namespace quorvane {
 namespace {
 
 constexpr int kCannotStart = 101;
-
-// The request service's view of this machine. Print tasks still running when the application
-// ends keep it alive until they finish.
-std::shared_ptr<const ServiceEnvironment> system_service_environment() {
-  auto platform = std::make_shared<const SystemPrintPlatform>();
-  return std::shared_ptr<const ServiceEnvironment>(
-      new ServiceEnvironment{platform->get(), start_setup_window_process},
-      [platform](const ServiceEnvironment* environment) { delete environment; });
-}
 
 }  // namespace
 
@@ -34,41 +16,17 @@ int run_desktop_role() {
   if (auto registered = register_host(); !registered) {
     write_error_line("Browser registration: " + registered.error());
   }
-
-  const auto runtime = main_loop_task_runtime();
-  const PageServices services{system_service_environment(), *runtime};
-  DesktopBuilder builder{
-      .setup = setup_tray,
-      .on_window_event = hide_on_close,
-      .invoke_handler = [&services](CommandRequest request) {
-        return handle_gui_command(std::move(request), services);
-      },
-  };
-
-  std::optional<std::expected<AppContext, std::string>> context;
-  auto thread = run_on_thread_with_stack(kContextThreadStackSize, "create-context",
-                                         [&context] { context = generate_app_context(); });
-  if (!thread) {
-    write_error_line("unable to create thread with 8MiB stack: " + thread.error());
+  auto module = platform::ProgramModule::load(kDesktopModule);
+  if (!module) {
+    write_error_line("Quorvane failed to start: " + module.error());
     return kCannotStart;
   }
-  if (!context || !*context) {
-    write_error_line("the application context failed during its creation: " +
-                     (context ? context->error() : std::string("no context was made")));
+  auto entry = module->entry<DesktopEntry>(kDesktopEntry);
+  if (!entry) {
+    write_error_line("Quorvane failed to start: " + entry.error());
     return kCannotStart;
   }
-
-  auto application = build_desktop_application(std::move(builder), **context);
-  if (!application) {
-    write_error_line("Quorvane failed to start: " + application.error());
-    return kCannotStart;
-  }
-  auto exit_code = (*application)->run();
-  if (!exit_code) {
-    write_error_line("Quorvane failed to start: " + exit_code.error());
-    return kCannotStart;
-  }
-  return *exit_code;
+  return (*entry)();
 }
 
 }  // namespace quorvane

@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "json/content.h"
-#include "json/content_deserializer.h"
+#include "json/buffered_text_deserializer.h"
 #include "json/deserializer.h"
 #include "json/messages.h"
 #include "jobs/random_label_job.h"
@@ -14,7 +13,6 @@
 namespace quorvane {
 namespace {
 
-using json::Content;
 using json::Error;
 using json::FieldSpec;
 
@@ -67,12 +65,11 @@ std::string expected_variants() {
   return text;
 }
 
-// The tag and the other members as met, before the variant is known.
+// What the first reading of the text found: the variant and the form. The members are not
+// kept: the tag may stand last, so they are read again once the variant is known.
 struct TaggedBody {
   std::size_t variant = 0;
   bool array_form = false;
-  Content::Object members;  // object form
-  Content::Array elements;  // array form, the tag not included
 };
 
 std::expected<void, Error> read_object_form(json::Reader& reader, TaggedBody& body) {
@@ -85,20 +82,17 @@ std::expected<void, Error> read_object_form(json::Reader& reader, TaggedBody& bo
     if (!*more) break;
     auto key = reader.parse_string(scratch);
     if (!key) return std::unexpected(key.error());
-    if (*key == "type") {
-      if (have_tag) return std::unexpected(json::duplicate_field("type"));
-      if (auto colon = reader.parse_colon(); !colon) return colon;
+    const bool is_tag = *key == "type";
+    if (is_tag && have_tag) return std::unexpected(json::duplicate_field("type"));
+    if (auto colon = reader.parse_colon(); !colon) return colon;
+    if (is_tag) {
       auto tag = request_type_tag(reader);
       if (!tag) return std::unexpected(tag.error());
       body.variant = *tag;
       have_tag = true;
-      continue;
+    } else if (auto skipped = reader.skip_value(); !skipped) {
+      return skipped;
     }
-    std::string name(*key);
-    if (auto colon = reader.parse_colon(); !colon) return colon;
-    auto value = reader.read_content();
-    if (!value) return std::unexpected(value.error());
-    body.members.emplace_back(std::move(name), std::move(*value));
   }
   if (!have_tag) return std::unexpected(json::missing_field("type"));
   return {};
@@ -117,14 +111,12 @@ std::expected<void, Error> read_array_form(json::Reader& reader, TaggedBody& bod
     more = reader.next_element(first);
     if (!more) return std::unexpected(more.error());
     if (!*more) return {};
-    auto value = reader.read_content();
-    if (!value) return std::unexpected(value.error());
-    body.elements.push_back(std::move(*value));
+    if (auto skipped = reader.skip_value(); !skipped) return skipped;
   }
 }
 
-// The request value read from the text: its tag and its buffered members. Failures here carry
-// the point where reading stopped.
+// The request value read from the text: its tag and its form. Failures here carry the point
+// where reading stopped.
 std::expected<TaggedBody, Error> read_tagged_body(json::Reader& reader) {
   const int c = reader.peek();
   if (c == json::Reader::kEnd) return std::unexpected(reader.peek_error(json::syntax::kEofValue));
@@ -208,15 +200,33 @@ class VariantFields final : public json::FieldTable {
   std::vector<std::string> prefixes_;
 };
 
-// The variant's members from the buffered body; these failures carry no position.
-std::expected<NativeRequest, Error> read_variant(TaggedBody body) {
-  const Content members = body.array_form ? Content::array(std::move(body.elements))
-                                          : Content::object(std::move(body.members));
+// Enters the request array and skips its tag; the element state for what follows.
+std::expected<bool, Error> skip_array_tag(json::Reader& reader) {
+  (void)reader.peek();
+  if (auto entered = reader.enter(); !entered) return std::unexpected(entered.error());
+  reader.advance();
+  bool first = true;
+  if (auto tag = reader.next_element(first); !tag) return std::unexpected(tag.error());
+  if (auto skipped = reader.skip_value(); !skipped) return std::unexpected(skipped.error());
+  return first;
+}
+
+// The variant's members, read again from the text that read_tagged_body has checked; these
+// failures carry no position. The tag is skipped: in the object form it is no member of the
+// variant, in the array form it is the first element.
+std::expected<NativeRequest, Error> read_variant(std::string_view text, const TaggedBody& body) {
+  json::Reader reader(text);
+  json::BufferedTextDeserializer members(reader);
   VariantFields fields(body.variant);
-  const std::string_view name = kVariants[body.variant].name;
-  if (auto read = json::ContentDeserializer(members).read_record(name, fields); !read) {
-    return std::unexpected(read.error());
+  std::expected<void, Error> read;
+  if (body.array_form) {
+    auto first = skip_array_tag(reader);
+    if (!first) return std::unexpected(first.error());
+    read = members.read_record_elements(fields, *first);
+  } else {
+    read = members.read_record(kVariants[body.variant].name, fields);
   }
+  if (!read) return std::unexpected(read.error());
   return std::move(fields).build();
 }
 
@@ -240,7 +250,7 @@ std::expected<NativeRequest, json::Error> parse_native_request(std::span<const c
   json::Reader reader(std::string_view(body.data(), body.size()));
   auto tagged = read_tagged_body(reader);
   if (!tagged) return std::unexpected(tagged.error());
-  auto request = read_variant(std::move(*tagged));
+  auto request = read_variant(reader.text(), *tagged);
   if (!request) return std::unexpected(request.error());
   if (auto end = reader.finish(); !end) return std::unexpected(end.error());
   return request;

@@ -1,6 +1,7 @@
 #include "store/settings_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
 
@@ -75,17 +76,16 @@ std::optional<std::string> validate_settings(const AppSettings& settings) {
 }
 
 std::vector<std::string> normalize_prefixes(std::vector<std::string> prefixes) {
-  std::vector<std::string> kept;
-  kept.reserve(prefixes.size());
-  for (std::string& prefix : prefixes) {
-    std::string upper = to_upper_full(trim_white_space(prefix));
-    if (is_capital_letter(upper)) {
-      kept.push_back(std::move(upper));
-    }
+  // At most the 26 letters remain, in order: marking them keeps no copy of a long list.
+  std::array<bool, 26> kept_letters{};
+  for (const std::string& prefix : prefixes) {
+    const std::string upper = to_upper_full(trim_white_space(prefix));
+    if (is_capital_letter(upper)) kept_letters[static_cast<std::size_t>(upper[0] - 'A')] = true;
   }
-  // Equal entries are identical texts, so an unstable sort gives the same list as a stable one.
-  std::sort(kept.begin(), kept.end());
-  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  std::vector<std::string> kept;
+  for (std::size_t letter = 0; letter < kept_letters.size(); ++letter) {
+    if (kept_letters[letter]) kept.emplace_back(1, static_cast<char>('A' + letter));
+  }
   return kept;
 }
 

@@ -95,6 +95,13 @@ TEST(RequestDecoder, RefusesWithTheExactTextAndPosition) {
       {R"({"type":"bogus","version":1} x)", kUnknownBogus + " at line 1 column 15"},
       {R"({"type":"get_status"} x)", "missing field `version`"},
       {nested(128, ""), "recursion limit exceeded at line 1 column 164"},
+      // Members standing before the tag are converted only once the whole text has been read:
+      // a syntax fault behind them wins, trailing characters do not.
+      {R"({"version":"1","type":"get_status","x":tru})", "expected ident at line 1 column 43"},
+      {R"({"version":"1","type":"get_status"} x)", "invalid type: string \"1\", expected u8"},
+      {R"({"type":"save_setup","version":1,"settings":[null,2,1,203,0,0,100,null,false,["A"],1,2]})",
+       "invalid length 12, expected 10 elements in sequence"},
+      {R"(["set_prefixes",1,["A",[1,{"b":2}],"C"]])", "invalid type: sequence, expected a string"},
   };
   for (const auto& row : cases) {
     const auto result = decode(row.body);
@@ -118,6 +125,12 @@ TEST(RequestDecoder, ReadsBothFormsAndIgnoresForeignMembers) {
   const auto& object_form = std::get<request::PrintManualLabel>(*manual);
   EXPECT_EQ(object_form.code, "F24");
   EXPECT_EQ(object_form.requestId, "x");
+
+  const auto escaped = decode(
+      R"({"code":"F\u0032\u0034","requestId":"\"x\"","type":"print_manual_label","version":1})");
+  ASSERT_TRUE(escaped.has_value()) << escaped.error().text();
+  EXPECT_EQ(std::get<request::PrintManualLabel>(*escaped).code, "F24");
+  EXPECT_EQ(std::get<request::PrintManualLabel>(*escaped).requestId, "\"x\"");
 
   const auto array = decode(R"(["print_manual_label",1,"F24","x"])");
   ASSERT_TRUE(array.has_value()) << array.error().text();
