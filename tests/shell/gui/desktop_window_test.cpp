@@ -167,6 +167,28 @@ TEST_F(DesktopWindow, AppearsWithThePageLoadedThroughTheBridge) {
   })) << "colours in the window: " << colours;
 }
 
+// WebKitGTK paints a selection with the toolkit's theme unless the page takes it over.
+TEST_F(DesktopWindow, SelectionsAreWhiteWithTheirThinBorderInTheRealWindow) {
+  ASSERT_TRUE(visible());
+  const std::string shot = std::string(QUORVANE_SCREENSHOT_DIR) + "/desktop-selections.png";
+  ASSERT_EQ(std::system(("import -window 'Quorvane Setup' '" + shot + "'").c_str()), 0);
+  const auto pixel = [&](int x, int y) {
+    const std::string at = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+    return command_output("convert '" + shot + "' -format '%[fx:round(255*" + at + ".r)],%[fx:round(255*" +
+                          at + ".g)],%[fx:round(255*" + at + ".b)]' info:");
+  };
+  for (const char* id : {"printer", "paper", "dpi"}) {
+    // The left edge and the middle of the field, in window pixels (the page is not zoomed).
+    const std::string place = page(std::string("const r = document.getElementById('") + id +
+                                   "').getBoundingClientRect(); return [Math.round(r.left), Math.round(r.top + r.height / 2)];");
+    int left = 0;
+    int middle = 0;
+    ASSERT_EQ(std::sscanf(place.c_str(), "[%d,%d]", &left, &middle), 2) << place;
+    EXPECT_EQ(pixel(left, middle), "200,204,196") << id << ": border";
+    EXPECT_EQ(pixel(left + 4, middle), "255,255,255") << id << ": background";
+  }
+}
+
 TEST_F(DesktopWindow, PageIsHeldToItsPolicyAndItsOwnFiles) {
   EXPECT_EQ(page("try { eval('1'); return 'ran'; } catch (e) { return 'refused'; }"), "\"refused\"");
   EXPECT_EQ(page("const r = await fetch('/app.js'); return [r.status, r.headers.get('content-security-policy')];"),
