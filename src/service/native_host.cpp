@@ -25,10 +25,12 @@ enum class ReadEnd { Complete, EndOfInput };
 
 // Waits until `fd` is ready for `events`. The browser may hand over a non-blocking pipe, which
 // answers "try again" while the next request is still on its way.
-void wait_until_ready(int fd, short events) {
+std::expected<void, std::string> wait_until_ready(int fd, short events) {
   pollfd ready{fd, events, 0};
-  while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+  while (::poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR) return std::unexpected(os_error_text(errno));
   }
+  return {};
 }
 
 // Reads exactly `buffer.size()` bytes, collecting short reads and retrying interrupted ones. A
@@ -44,7 +46,7 @@ std::expected<ReadEnd, std::string> read_exact(int fd, std::span<char> buffer, s
     } else if (errno == EINTR) {
       continue;
     } else if (errno == EAGAIN) {
-      wait_until_ready(fd, POLLIN);
+      if (auto ready = wait_until_ready(fd, POLLIN); !ready) return std::unexpected(ready.error());
     } else if (errno == EBADF || errno == EPIPE) {
       return ReadEnd::EndOfInput;
     } else {
@@ -66,7 +68,7 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
     } else if (errno == EINTR) {
       continue;
     } else if (errno == EAGAIN) {
-      wait_until_ready(fd, POLLOUT);
+      if (auto ready = wait_until_ready(fd, POLLOUT); !ready) return ready;
     } else if (errno == EBADF) {
       return {};
     } else {
