@@ -79,7 +79,7 @@ TEST(SerialLink, TheOpenWaitsForTheLinkSoTheFirstQueryIsAnswered) {
   simulator.set_default_reply(std::nullopt);
   const LinkedDevice device(link.string(), [&] { simulator.set_default_reply(P21Simulator::ready_reply()); });
 
-  auto port = rfcomm_serial_ports(devices.path())->open("COM3", SerialSettings{115200, std::chrono::milliseconds(500)});
+  auto port = rfcomm_serial_ports(devices.path())->open("COM3", SerialSettings{});
   ASSERT_TRUE(port.has_value()) << port.error();
   const std::array<std::uint8_t, 5> query = {0x1B, 0x21, 0x6F, 0x0D, 0x0A};
   ASSERT_TRUE((*port)->write_all(query).has_value());
