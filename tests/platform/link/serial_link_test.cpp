@@ -58,13 +58,8 @@ extern "C" int open(const char* path, int flags, ...) {
   return fd;
 }
 
-extern "C" int open64(const char* path, int flags, ...) {
-  va_list args;
-  va_start(args, flags);
-  const int fd = open_through(path, flags, args);
-  va_end(args);
-  return fd;
-}
+// The same entry under its large-file name, which some builds call instead.
+extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 namespace quorvane::platform {
 namespace {
