@@ -1,13 +1,12 @@
 #include "label/render_label.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "image_fixtures.h"
 #include "label/label_file.h"
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 namespace quorvane {
@@ -182,26 +181,10 @@ TEST_F(RenderLabel, UnwritableFileIsAnImageError) {
   fs::permissions(out_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_exec |
                               fs::perms::others_exec);
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(report[0]);
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+  const std::string text = testing::as_ordinary_user([&] {
     const auto result = render_label("A1", AppSettings{}, folder);
-    const std::string text = result ? std::string("rendered") : label_error_text(result.error());
-    (void)!::write(report[1], text.data(), text.size());
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(report[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child could not drop root";
+    return result ? std::string("rendered") : label_error_text(result.error());
+  });
   EXPECT_EQ(text, "image error: Permission denied (os error 13)");
 }
 

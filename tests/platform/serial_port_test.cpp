@@ -1,5 +1,8 @@
 #include "platform/serial_port.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,12 +10,14 @@
 #include <vector>
 
 #include "platform/linux/serial_port_linux.h"
+#include "support/ordinary_user.h"
 #include "support/p21_simulator.h"
 #include "support/temp_dir.h"
 
 namespace quorvane::platform {
 namespace {
 
+using quorvane::testing::as_ordinary_user;
 using quorvane::testing::P21Simulator;
 
 class SerialPortTest : public ::testing::Test {
@@ -112,6 +117,66 @@ TEST_F(SerialPortTest, NamesMapToRfcommDevicesOneBelowThePortNumber) {
       EXPECT_EQ(port.error(), row.error) << row.name;
     }
   }
+}
+
+// The simulator keeps the terminal open throughout, as `rfcomm connect` keeps a Bluetooth link's
+// device open, so whatever one opener leaves on the terminal is still there for the next one.
+class SerialPortAsOrdinaryUser : public SerialPortTest {
+ protected:
+  SerialPortAsOrdinaryUser() {
+    std::filesystem::permissions(devices_.path(), std::filesystem::perms::owner_all |
+                                                      std::filesystem::perms::group_exec |
+                                                      std::filesystem::perms::others_exec);
+    EXPECT_EQ(::chown(simulator_.device_path().c_str(), 65534, 65534), 0);
+  }
+
+  // "open" or the open's error text.
+  std::string try_open(std::unique_ptr<SerialPort>& port) const {
+    auto opened = ports_->open("COM3", SerialSettings{115200, std::chrono::seconds(5)});
+    if (!opened) return opened.error();
+    port = std::move(*opened);
+    return "open";
+  }
+};
+
+TEST_F(SerialPortAsOrdinaryUser, EveryPrintOpensThePortAndNoOtherOpenerGetsIn) {
+  const std::string seen = as_ordinary_user([&] {
+    std::string steps;
+    for (int print = 1; print <= 3; ++print) {
+      std::unique_ptr<SerialPort> port;
+      steps += try_open(port) + "; ";
+      if (!port) continue;
+      std::unique_ptr<SerialPort> second;
+      steps += try_open(second) + "; ";
+      std::array<std::uint8_t, 5> query = {0x1B, 0x21, 0x6F, 0x0D, 0x0A};
+      std::array<std::uint8_t, 16> reply{};
+      const bool answered = port->write_all(query).has_value() && port->read_exact(reply).has_value();
+      steps += answered ? "answered | " : "no answer | ";
+    }
+    return steps;
+  });
+  const std::string print = "open; Device or resource busy (os error 16); answered | ";
+  EXPECT_EQ(seen, print + print + print);
+  EXPECT_EQ(simulator_.status_queries(), 3U);
+}
+
+// A write that finds no room fails after the time-out instead of waiting for the whole job to fit.
+TEST(SerialPortWrite, AWriteThatFindsNoRoomTimesOut) {
+  quorvane::testing::TempDir devices;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  std::filesystem::create_symlink(::ptsname(master), devices.path() / "rfcomm2");
+  auto port = rfcomm_serial_ports(devices.path())->open("COM3", SerialSettings{115200, std::chrono::milliseconds(300)});
+  ASSERT_TRUE(port.has_value()) << port.error();
+  // Nobody reads the other end, so the terminal's buffers fill up part of the way through.
+  std::vector<std::uint8_t> job(1 << 20, 0x55);
+  auto written = (*port)->write_all(job);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), "Operation timed out");
+  port->reset();
+  ::close(master);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,32 @@ ProgramRun run_program_with_closed_output(const std::filesystem::path& program,
 ProgramRun run_program_with_closed_error(const std::filesystem::path& program,
                                          const std::vector<std::string>& arguments,
                                          const std::map<std::string, std::string>& environment);
+
+// A running program whose standard input and output are pipes that the test drives one frame at
+// a time, so that it can act between the program's replies. The program is killed if it still
+// runs when the object goes away.
+class ProgramConversation {
+ public:
+  // `nonblocking_pipes`: both pipes are handed over with O_NONBLOCK set, as some browsers do.
+  ProgramConversation(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& environment, bool nonblocking_pipes = false);
+  ~ProgramConversation();
+  ProgramConversation(const ProgramConversation&) = delete;
+  ProgramConversation& operator=(const ProgramConversation&) = delete;
+
+  // Sends one frame and returns the body of the reply, or "ENDED" when the program's output ended
+  // first (or nothing came within 60 seconds).
+  std::string exchange(std::string_view body);
+  // Closes the program's input and waits for it to end: what it wrote to standard error and its
+  // exit code (standard output holds whatever followed the last exchanged reply).
+  ProgramRun finish();
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  int error_ = -1;
+};
 
 // One native-messaging frame: the 4-byte little-endian length and the body.
 std::string native_frame(std::string_view body);

@@ -1,17 +1,31 @@
 #include "platform/own_process.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <string_view>
 
 #include "base/os_error.h"
 
 extern char** environ;
 
 namespace quorvane::platform {
+namespace {
+
+constexpr const char* kRunningImage = "/proc/self/exe";
+
+bool is_running_image(const std::string& path) {
+  struct stat file {};
+  struct stat image {};
+  return ::stat(path.c_str(), &file) == 0 && ::stat(kRunningImage, &image) == 0 &&
+         file.st_dev == image.st_dev && file.st_ino == image.st_ino;
+}
+
+}  // namespace
 
 std::expected<std::filesystem::path, std::string> own_executable_path() {
   std::string buffer(PATH_MAX, '\0');
@@ -23,6 +37,12 @@ std::expected<std::filesystem::path, std::string> own_executable_path() {
     return std::unexpected(os_error_text(ENAMETOOLONG));
   }
   buffer.resize(static_cast<std::size_t>(n));
+  // Once an upgrade has replaced or removed the running file, the kernel adds this to its name;
+  // the path is still where the program is installed.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (buffer.ends_with(kDeleted) && !is_running_image(buffer)) {
+    buffer.resize(buffer.size() - kDeleted.size());
+  }
   return std::filesystem::path(buffer);
 }
 
@@ -31,6 +51,12 @@ std::expected<void, std::string> start_detached(const std::filesystem::path& pro
   // Everything the children need is prepared before forking: after fork only async-signal-safe
   // calls are made, since the caller may have other threads.
   std::string program_text = program.string();
+  // With the running executable's file gone and nothing installed in its place, the running
+  // image itself is started.
+  const char* image = program_text.c_str();
+  if (::access(image, F_OK) != 0 && errno == ENOENT) {
+    if (auto own = own_executable_path(); own && *own == program) image = kRunningImage;
+  }
   std::vector<char*> argv;
   argv.push_back(program_text.data());
   std::vector<std::string> argument_copies = arguments;
@@ -68,7 +94,7 @@ std::expected<void, std::string> start_detached(const std::filesystem::path& pro
           ::close(null_fd);
         }
       }
-      ::execve(argv[0], argv.data(), environ);
+      ::execve(image, argv.data(), environ);
       const int error = errno;
       (void)!::write(report[1], &error, sizeof error);
       ::_exit(127);

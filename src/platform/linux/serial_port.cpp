@@ -47,7 +47,12 @@ std::optional<unsigned> com_number(std::string_view name) {
 class RfcommPort final : public SerialPort {
  public:
   RfcommPort(int fd, std::chrono::milliseconds timeout) : fd_(fd), timeout_(timeout) {}
-  ~RfcommPort() override { ::close(fd_); }
+  // The kernel keeps a terminal exclusive for as long as anyone holds it (as `rfcomm connect`
+  // does), so the flag is given back before closing, or the next ordinary opener is refused.
+  ~RfcommPort() override {
+    if (exclusive_) (void)::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+  }
   RfcommPort(const RfcommPort&) = delete;
   RfcommPort& operator=(const RfcommPort&) = delete;
 
@@ -78,6 +83,13 @@ class RfcommPort final : public SerialPort {
     return {};
   }
 
+  // Refuses other openers that lack privileges until the port is closed.
+  std::expected<void, std::string> make_exclusive() {
+    if (::ioctl(fd_, TIOCEXCL) != 0) return std::unexpected(os_error_text(errno));
+    exclusive_ = true;
+    return {};
+  }
+
   std::expected<void, std::string> purge_input() override {
     if (::tcflush(fd_, TCIFLUSH) != 0) return std::unexpected(os_error_text(errno));
     return {};
@@ -102,6 +114,7 @@ class RfcommPort final : public SerialPort {
 
   int fd_;
   std::chrono::milliseconds timeout_;
+  bool exclusive_ = false;  // set by this holder, so cleared by it; another holder's flag stays
 };
 
 class RfcommPorts final : public SerialPorts {
@@ -117,14 +130,23 @@ class RfcommPorts final : public SerialPorts {
     if (!speed) return std::unexpected(os_error_text(EINVAL));
     std::filesystem::path path = device_folder_ / ("rfcomm" + std::to_string(*number - 1));
 
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // A blocking open: on an RFCOMM device it is the open that waits for the Bluetooth link,
+    // bounded by the kernel's connection attempt, and an unreachable printer fails here.
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::unexpected(os_error_text(errno));
     auto port = std::make_unique<RfcommPort>(fd, settings.timeout);
 
     // TIOCEXCL keeps out other openers that lack privileges; the lock also keeps out those that
     // have them, as long as they take it too.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return std::unexpected(os_error_text(errno));
-    if (::ioctl(fd, TIOCEXCL) != 0) return std::unexpected(os_error_text(errno));
+    if (auto exclusive = port->make_exclusive(); !exclusive) return std::unexpected(exclusive.error());
+
+    // Reads and writes wait in poll() with the time-out; a blocking write would wait for the
+    // whole job to fit.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+      return std::unexpected(os_error_text(errno));
+    }
 
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) return std::unexpected(os_error_text(errno));

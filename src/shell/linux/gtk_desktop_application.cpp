@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/os_error.h"
+#include "platform/known_folders.h"
+
 namespace quorvane {
 
 namespace {
@@ -130,6 +133,30 @@ std::string glib_error_text(GError* error) {
   return text;
 }
 
+// The indicator takes its picture from a file. It is one fixed file in the data folder, written
+// afresh at every start (atomically, as another desktop process may be showing it), so that a
+// killed process leaves nothing behind.
+std::expected<std::string, std::string> write_tray_picture(const AppIcon& icon) {
+  const auto local = platform::local_app_data_folder();
+  if (!local) return std::unexpected(std::string("application data directory is unavailable"));
+  const std::filesystem::path folder = *local / "Quorvane" / "Quorvane" / "data";
+  std::error_code created;
+  std::filesystem::create_directories(folder, created);
+  if (created) return std::unexpected(os_error_text(created.value()));
+  GdkPixbuf* picture = pixbuf_of(icon);
+  gchar* png = nullptr;
+  gsize size = 0;
+  GError* error = nullptr;
+  const gboolean encoded = gdk_pixbuf_save_to_buffer(picture, &png, &size, "png", &error, nullptr);
+  g_object_unref(picture);
+  if (!encoded) return std::unexpected(glib_error_text(error));
+  const std::string file = (folder / (std::string(kTrayIconName) + ".png")).string();
+  const gboolean saved = g_file_set_contents(file.c_str(), png, static_cast<gssize>(size), &error);
+  g_free(png);
+  if (!saved) return std::unexpected(glib_error_text(error));
+  return file;
+}
+
 }  // namespace
 
 class GtkShellWindow final : public ShellWindow {
@@ -169,10 +196,6 @@ GtkDesktopApplication::~GtkDesktopApplication() {
   if (web_context_ != nullptr) g_object_unref(web_context_);
   if (icon_ != nullptr) g_object_unref(icon_);
   g_main_loop_unref(loop_);
-  if (!icon_folder_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(icon_folder_, ignored);
-  }
 }
 
 void GtkDesktopApplication::create_window() {
@@ -244,18 +267,8 @@ std::optional<AppIcon> GtkDesktopApplication::default_window_icon() const {
 
 std::expected<void, std::string> GtkDesktopApplication::create_tray_icon(TrayIconSpec tray) {
   if (indicator_ != nullptr) return std::unexpected(std::string("the tray icon exists already"));
-  // The indicator takes its picture from a file, so the icon is written to a private folder
-  // that lives as long as the application.
-  GError* error = nullptr;
-  gchar* folder = g_dir_make_tmp("quorvane-tray-XXXXXX", &error);
-  if (folder == nullptr) return std::unexpected("unable to create the tray icon: " + glib_error_text(error));
-  icon_folder_ = folder;
-  g_free(folder);
-  GdkPixbuf* picture = pixbuf_of(tray.icon);
-  const std::string file = icon_folder_ + "/" + kTrayIconName + ".png";
-  const gboolean saved = gdk_pixbuf_save(picture, file.c_str(), "png", &error, nullptr);
-  g_object_unref(picture);
-  if (!saved) return std::unexpected("unable to create the tray icon: " + glib_error_text(error));
+  auto file = write_tray_picture(tray.icon);
+  if (!file) return std::unexpected("unable to create the tray icon: " + file.error());
 
   menu_ = gtk_menu_new();
   g_object_ref_sink(menu_);
@@ -273,7 +286,7 @@ std::expected<void, std::string> GtkDesktopApplication::create_tray_icon(TrayIco
   const std::string id = "quorvane_tray_" + std::to_string(::getpid());
   // The picture is named by its full path: the indicator's icon theme path is not used, since
   // its search of the theme path reads past the end of the path list.
-  indicator_ = app_indicator_new(id.c_str(), file.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  indicator_ = app_indicator_new(id.c_str(), file->c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (indicator_ == nullptr) return std::unexpected(std::string("unable to create the tray icon"));
   app_indicator_set_menu(indicator_, GTK_MENU(menu_));
   app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
@@ -356,7 +369,9 @@ std::expected<std::unique_ptr<DesktopApplication>, std::string> build_desktop_ap
     return std::unexpected(std::string("cannot open the display"));
   }
   g_set_prgname(std::string(context.identity.package_name).c_str());
-  g_set_application_name(std::string(context.identity.product_name).c_str());
+  // Empty: the tray library offers this name as the tray icon's title when the icon has none,
+  // and tray hosts show that title as a tooltip.
+  g_set_application_name("");
   return std::make_unique<GtkDesktopApplication>(std::move(builder), context);
 }
 

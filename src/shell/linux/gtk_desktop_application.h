@@ -64,7 +64,6 @@ class GtkDesktopApplication final : public DesktopApplication {
   std::vector<GtkWidget*> menu_items_;
   TrayMenuHandler menu_handler_;
   _AppIndicator* indicator_ = nullptr;
-  std::string icon_folder_;
   std::optional<int> exit_code_;
   bool started_ = false;
 };

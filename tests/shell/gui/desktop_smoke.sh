@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The desktop role of the real executable: its window shows the painted page, the start-up
-# refreshed the browser registration, and the tray menu, clicked over D-Bus, shows the window and
-# quits with exit code 0. Run inside run-headless.sh. Usage: desktop_smoke.sh EXECUTABLE SCREENSHOT
+# refreshed the browser registration, the tray icon has no title and its picture in the data
+# folder, the tray menu, clicked over D-Bus, shows the window and quits with exit code 0, and a
+# killed process leaves nothing in the temporary folder. Run inside run-headless.sh.
+# Usage: desktop_smoke.sh EXECUTABLE SCREENSHOT
 set -uo pipefail
 executable=$1
 screenshot=$2
 errors=$(mktemp)
-trap 'rm -f "$errors"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null' EXIT
+# The program's own temporary folder, to see what it leaves there.
+export TMPDIR=$(mktemp -d)
+trap 'rm -f "$errors"; rm -rf "$TMPDIR"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null' EXIT
 
 fail() {
   echo "FAILED: $*" >&2
@@ -45,14 +49,27 @@ manifest="$XDG_DATA_HOME/Quorvane/com.quorvane.host.json"
 [ "$(readlink "$XDG_CONFIG_HOME/chromium/NativeMessagingHosts/com.quorvane.host.json")" = "$manifest" ] ||
   fail "Chromium's host file does not lead to the manifest"
 
-bus=""
-for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.ListNames | grep -o "':[0-9.]*'" | tr -d "'"); do
-  owner=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" | grep -o '[0-9]\+' | tail -1)
-  [ "$owner" = "$pid" ] && bus=$name
-done
+# Prints the session-bus name of process $1.
+bus_of() {
+  for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.ListNames | grep -o "':[0-9.]*'" | tr -d "'"); do
+    owner=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" | grep -o '[0-9]\+' | tail -1)
+    [ "$owner" = "$1" ] && echo "$name"
+  done
+}
+bus=$(bus_of "$pid")
 [ -n "$bus" ] || fail "the program is not on the session bus"
+
+tray_property() {
+  gdbus call --session --dest "$bus" --object-path "/org/ayatana/NotificationItem/quorvane_tray_$pid" \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"
+}
+title=$(tray_property Title) || fail "no tray icon on the bus"
+[ "$title" = "(<''>,)" ] || fail "tray title $title"
+picture="$XDG_DATA_HOME/Quorvane/Quorvane/data/quorvane-tray.png"
+[ "$(tray_property IconName)" = "(<'$picture'>,)" ] || fail "tray picture $(tray_property IconName)"
+[ "$(identify -format %wx%h "$picture")" = "32x32" ] || fail "the tray picture is not the icon"
 menu="/org/ayatana/NotificationItem/quorvane_tray_$pid/Menu"
 layout=$(gdbus call --session --dest "$bus" --object-path "$menu" \
   --method com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []') || fail "no tray menu"
@@ -81,4 +98,16 @@ code=$?
 pid=""
 [ "$code" -eq 0 ] || fail "exit code $code after Quit"
 grep -q "Browser registration" "$errors" && fail "the registration refresh failed"
+
+# Killed, the program cleans up nothing; so nothing of it may be in the temporary folder.
+"$executable" 2>"$errors" &
+pid=$!
+wait_for 900 window_shown || fail "the window did not appear again"
+tray_shown() { bus=$(bus_of "$pid"); [ -n "$bus" ] && tray_property Title >/dev/null; }
+wait_for 100 tray_shown || fail "no tray icon the second time"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null
+pid=""
+left=$(ls -A "$TMPDIR")
+[ -z "$left" ] || fail "a killed program left in the temporary folder: $left"
 echo "desktop smoke test: 1 passed, 0 failed"

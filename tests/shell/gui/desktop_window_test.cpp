@@ -167,6 +167,44 @@ TEST_F(DesktopWindow, AppearsWithThePageLoadedThroughTheBridge) {
   })) << "colours in the window: " << colours;
 }
 
+// WebKitGTK paints a selection with the toolkit's theme unless the page takes it over; then the
+// page must draw the arrow itself.
+TEST_F(DesktopWindow, SelectionsAreWhiteWithTheirThinBorderAndArrowInTheRealWindow) {
+  ASSERT_TRUE(visible());
+  const std::string shot = std::string(QUORVANE_SCREENSHOT_DIR) + "/desktop-selections.png";
+  const auto pixel = [&](int x, int y) {
+    const std::string at = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+    return command_output("convert '" + shot + "' -format '%[fx:round(255*" + at + ".r)],%[fx:round(255*" +
+                          at + ".g)],%[fx:round(255*" + at + ".b)]' info:");
+  };
+  struct Field {
+    const char* id;
+    int left = 0, right = 0, middle = 0;  // window pixels; the page is not zoomed
+  };
+  Field fields[] = {{"printer"}, {"paper"}, {"dpi"}};
+  for (Field& field : fields) {
+    const std::string place = page(std::string("const r = document.getElementById('") + field.id +
+                                   "').getBoundingClientRect(); return [Math.round(r.left), Math.round(r.right), Math.round(r.top + r.height / 2)];");
+    ASSERT_EQ(std::sscanf(place.c_str(), "[%d,%d,%d]", &field.left, &field.right, &field.middle), 3) << place;
+  }
+  // The page is painted in another process, a moment after it changed.
+  std::string seen;
+  const bool painted = pump_until([&] {
+    if (std::system(("import -window 'Quorvane Setup' '" + shot + "'").c_str()) != 0) return false;
+    seen.clear();
+    for (const Field& field : fields) {
+      // The arrow, 10 by 6 pixels pointing down, ends 10 pixels inside the right border.
+      seen += std::string(field.id) + ": border " + pixel(field.left, field.middle) + ", background " +
+              pixel(field.left + 4, field.middle) + ", arrow " + pixel(field.right - 16, field.middle - 1) + "; ";
+    }
+    const std::string arrow = "70,81,73";
+    return seen == "printer: border 200,204,196, background 255,255,255, arrow " + arrow +
+                       "; paper: border 200,204,196, background 255,255,255, arrow " + arrow +
+                       "; dpi: border 200,204,196, background 255,255,255, arrow " + arrow + "; ";
+  }, std::chrono::seconds(30));
+  EXPECT_TRUE(painted) << seen;
+}
+
 TEST_F(DesktopWindow, PageIsHeldToItsPolicyAndItsOwnFiles) {
   EXPECT_EQ(page("try { eval('1'); return 'ran'; } catch (e) { return 'refused'; }"), "\"refused\"");
   EXPECT_EQ(page("const r = await fetch('/app.js'); return [r.status, r.headers.get('content-security-policy')];"),
