@@ -6,13 +6,17 @@
 #include "label/gray_image.h"
 #include "label/label_error.h"
 #include "label/rgba_image.h"
+#include "label/svg_rasterizer.h"
 
 namespace quorvane {
 
 // Decodes a logo data URL (SVG by media type, else PNG or JPEG by content) into a gray image
 // composited over white, at the image's own pixel size (both sides at least 1).
-// Fails with InvalidLogo, Image or Svg.
+// Fails with InvalidLogo, Image or Svg. SVG documents go to `svg`; the first form hands them to
+// a renderer process beside this program.
 [[nodiscard]] std::expected<GrayImage, LabelError> decode_logo(std::string_view logo_data);
+[[nodiscard]] std::expected<GrayImage, LabelError> decode_logo(std::string_view logo_data,
+                                                               const SvgRasterizer& svg);
 
 // Each pixel's BT.709 luma in 1/256 steps, composited over white by its alpha.
 [[nodiscard]] GrayImage gray_over_white(const RgbaImage& image);

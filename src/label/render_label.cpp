@@ -14,6 +14,7 @@
 #include "label/png_writer.h"
 #include "label/raster_image.h"
 #include "label/resample.h"
+#include "label/svg_renderer_process.h"
 #include "label/text_layout.h"
 
 namespace quorvane {
@@ -63,11 +64,17 @@ bool within_image_budget(std::uint32_t width, std::uint32_t height) {
 
 std::expected<std::filesystem::path, LabelError> render_label(
     std::string_view code, const AppSettings& settings, const std::filesystem::path& labels_folder) {
+  return render_label(code, settings, labels_folder, SvgRendererProcess::beside_this_program());
+}
+
+std::expected<std::filesystem::path, LabelError> render_label(
+    std::string_view code, const AppSettings& settings, const std::filesystem::path& labels_folder,
+    const SvgRasterizer& svg) {
   if (!is_valid_label_code(code)) return std::unexpected(LabelError::invalid_code());
 
   std::optional<GrayImage> logo;
   if (settings.logoData) {
-    auto decoded = decode_logo(*settings.logoData);
+    auto decoded = decode_logo(*settings.logoData, svg);
     if (!decoded) return std::unexpected(std::move(decoded.error()));
     logo = std::move(*decoded);
   }

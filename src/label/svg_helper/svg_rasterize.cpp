@@ -1,8 +1,7 @@
-#include "label/svg_image.h"
+#include "label/svg_helper/svg_rasterize.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,16 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "label/luma_over_white.h"
 #include "label/numeric.h"
 #include "label/raster_image.h"
+#include "label/svg_helper/bounded_gunzip.h"
 
 namespace quorvane {
 
 namespace {
 
 constexpr double kPixelsPerInch = 96.0;
-// Cairo's own limit for one side of an image surface.
-constexpr std::uint32_t kMaxSurfaceSide = 32767;
 
 struct GObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -37,26 +36,10 @@ struct CairoDestroy {
 };
 
 using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using HandlePtr = std::unique_ptr<RsvgHandle, GObjectUnref>;
 
-std::optional<std::vector<std::uint8_t>> gunzip(std::span<const std::uint8_t> data) {
-  z_stream stream{};
-  if (inflateInit2(&stream, 15 + 16) != Z_OK) return std::nullopt;
-  std::vector<std::uint8_t> out;
-  std::uint8_t chunk[16384];
-  stream.next_in = const_cast<Bytef*>(data.data());
-  stream.avail_in = static_cast<uInt>(data.size());
-  int status = Z_OK;
-  while (status != Z_STREAM_END) {
-    stream.next_out = chunk;
-    stream.avail_out = sizeof chunk;
-    status = inflate(&stream, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END) break;
-    out.insert(out.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
-    if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) break;
-  }
-  inflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::nullopt;
-  return out;
+SvgRenderFailure svg_failure(std::string text) {
+  return {SvgRenderFailure::Kind::Svg, std::move(text)};
 }
 
 bool is_utf8(std::span<const std::uint8_t> data) {
@@ -156,75 +139,48 @@ DocumentSize document_size(RsvgHandle* handle) {
   return {w.value_or(100.0), h.value_or(100.0)};
 }
 
-}  // namespace
+struct Tile {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
 
-std::expected<RgbaImage, std::string> render_svg(std::span<const std::uint8_t> data) {
-  std::optional<std::vector<std::uint8_t>> inflated;
-  if (data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
-    inflated = gunzip(data);
-    if (!inflated) return std::unexpected(std::string("provided data has a malformed GZip content"));
-    data = *inflated;
-  }
-  if (!is_utf8(data)) return std::unexpected(std::string("provided data has not an UTF-8 encoding"));
-
-  GError* raw_error = nullptr;
-  // Loaded without a base location, so only data: references inside the document resolve.
-  std::unique_ptr<RsvgHandle, GObjectUnref> handle(
-      rsvg_handle_new_from_data(data.data(), data.size(), &raw_error));
-  ErrorPtr error(raw_error);
-  if (!handle) {
-    return std::unexpected(parse_error_text(error ? error->message : "unknown error"));
-  }
-  // No fonts are meant to be available to logos, so text never shows.
-  static constexpr char kNoText[] = "text, tspan, textPath { display: none !important; }";
-  raw_error = nullptr;
-  rsvg_handle_set_stylesheet(handle.get(), reinterpret_cast<const guint8*>(kNoText),
-                             sizeof kNoText - 1, &raw_error);
-  error.reset(raw_error);
-
-  const DocumentSize size = document_size(handle.get());
-  if (!std::isfinite(size.width) || !std::isfinite(size.height) || size.width <= 0 ||
-      size.height <= 0) {
-    return std::unexpected(std::string("SVG has an invalid size"));
-  }
-  std::uint32_t w = label_math::to_u32(label_math::round_half_away(static_cast<float>(size.width)));
-  std::uint32_t h = label_math::to_u32(label_math::round_half_away(static_cast<float>(size.height)));
-  w = std::max<std::uint32_t>(w, 1);
-  h = std::max<std::uint32_t>(h, 1);
-  if (w >= 536'870'912 || w > kMaxSurfaceSide || h > kMaxSurfaceSide ||
-      std::uint64_t{w} * h * 4 > kImageMemoryLimit) {
-    return std::unexpected(std::string("SVG has invalid dimensions"));
-  }
-
-  std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    return std::unexpected(std::string("SVG has invalid dimensions"));
-  }
+// Draws one piece of the canvas, shifted by whole pixels so that it matches the same pixels of
+// a canvas drawn at once, and writes it into the gray image.
+std::optional<SvgRenderFailure> render_tile(RsvgHandle* handle, const DocumentSize& size,
+                                            const Tile& tile, GrayImage& out) {
+  std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, static_cast<int>(tile.width), static_cast<int>(tile.height)));
+  const cairo_status_t status = cairo_surface_status(surface.get());
+  if (status == CAIRO_STATUS_NO_MEMORY) return SvgRenderFailure{SvgRenderFailure::Kind::Memory, {}};
+  if (status != CAIRO_STATUS_SUCCESS) return svg_failure("SVG has invalid dimensions");
   {
     std::unique_ptr<cairo_t, CairoDestroy> cr(cairo_create(surface.get()));
+    cairo_translate(cr.get(), -static_cast<double>(tile.x), -static_cast<double>(tile.y));
     const RsvgRectangle viewport{0, 0, size.width, size.height};
-    raw_error = nullptr;
-    const gboolean rendered = rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &raw_error);
-    error.reset(raw_error);
-    if (!rendered) {
-      return std::unexpected(std::string(error ? error->message : "rendering failed"));
+    GError* raw_error = nullptr;
+    const gboolean rendered = rsvg_handle_render_document(handle, cr.get(), &viewport, &raw_error);
+    const ErrorPtr error(raw_error);
+    if (!rendered) return svg_failure(error ? error->message : "rendering failed");
+    if (cairo_status(cr.get()) == CAIRO_STATUS_NO_MEMORY) {
+      return SvgRenderFailure{SvgRenderFailure::Kind::Memory, {}};
     }
   }
   cairo_surface_flush(surface.get());
   const unsigned char* pixels = cairo_image_surface_get_data(surface.get());
   const int stride = cairo_image_surface_get_stride(surface.get());
-  if (pixels == nullptr || stride < 0 || static_cast<std::uint64_t>(stride) < std::uint64_t{w} * 4) {
-    return std::unexpected(std::string("SVG pixel buffer is invalid"));
+  if (pixels == nullptr || stride < 0 ||
+      static_cast<std::uint64_t>(stride) < std::uint64_t{tile.width} * 4) {
+    return svg_failure("SVG pixel buffer is invalid");
   }
-
-  // Cairo keeps native-endian 0xAARRGGBB words with colour premultiplied by alpha; undo both.
-  RgbaImage out{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
-  for (std::uint32_t y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + std::size_t{y} * static_cast<std::size_t>(stride));
-    std::uint8_t* dst = &out.pixels[std::size_t{y} * w * 4];
-    for (std::uint32_t x = 0; x < w; ++x) {
-      const std::uint32_t argb = row[x];
+  // Cairo keeps native-endian 0xAARRGGBB words with colour premultiplied by alpha.
+  for (std::uint32_t row = 0; row < tile.height; ++row) {
+    const auto* src = reinterpret_cast<const std::uint32_t*>(
+        pixels + std::size_t{row} * static_cast<std::size_t>(stride));
+    std::uint8_t* dst = &out.pixels[(std::size_t{tile.y} + row) * out.width + tile.x];
+    for (std::uint32_t x = 0; x < tile.width; ++x) {
+      const std::uint32_t argb = src[x];
       const std::uint32_t a = argb >> 24;
       std::uint32_t r = (argb >> 16) & 0xFF;
       std::uint32_t g = (argb >> 8) & 0xFF;
@@ -234,10 +190,62 @@ std::expected<RgbaImage, std::string> render_svg(std::span<const std::uint8_t> d
         g = std::min<std::uint32_t>(255, (g * 255 + a / 2) / a);
         b = std::min<std::uint32_t>(255, (b * 255 + a / 2) / a);
       }
-      dst[x * 4 + 0] = static_cast<std::uint8_t>(r);
-      dst[x * 4 + 1] = static_cast<std::uint8_t>(g);
-      dst[x * 4 + 2] = static_cast<std::uint8_t>(b);
-      dst[x * 4 + 3] = static_cast<std::uint8_t>(a);
+      dst[x] = luma_over_white(r, g, b, a);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+SvgRenderResult rasterize_svg(std::span<const std::uint8_t> data, const SvgTileLimits& tiles) {
+  std::vector<std::uint8_t> inflated;
+  if (data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
+    auto unpacked = bounded_gunzip(data, kImageMemoryLimit);
+    if (!unpacked && unpacked.error() == GunzipFailure::TooLarge) {
+      return std::unexpected(SvgRenderFailure{SvgRenderFailure::Kind::Memory, {}});
+    }
+    if (!unpacked) return std::unexpected(svg_failure("provided data has a malformed GZip content"));
+    inflated = std::move(*unpacked);
+    data = inflated;
+  }
+  if (!is_utf8(data)) return std::unexpected(svg_failure("provided data has not an UTF-8 encoding"));
+
+  GError* raw_error = nullptr;
+  // Loaded without a base location, so only data: references inside the document resolve.
+  HandlePtr handle(rsvg_handle_new_from_data(data.data(), data.size(), &raw_error));
+  ErrorPtr error(raw_error);
+  if (!handle) return std::unexpected(svg_failure(parse_error_text(error ? error->message : "unknown error")));
+  inflated = {};
+  // Logos have no fonts; the renderer process also finds none, so text stays undrawn even where
+  // the document's own styles override this sheet.
+  static constexpr char kNoText[] = "text, tspan, textPath { display: none !important; }";
+  raw_error = nullptr;
+  rsvg_handle_set_stylesheet(handle.get(), reinterpret_cast<const guint8*>(kNoText),
+                             sizeof kNoText - 1, &raw_error);
+  error.reset(raw_error);
+
+  const DocumentSize size = document_size(handle.get());
+  if (!std::isfinite(size.width) || !std::isfinite(size.height) || size.width <= 0 ||
+      size.height <= 0) {
+    return std::unexpected(svg_failure("SVG has an invalid size"));
+  }
+  std::uint32_t w = label_math::to_u32(label_math::round_half_away(static_cast<float>(size.width)));
+  std::uint32_t h = label_math::to_u32(label_math::round_half_away(static_cast<float>(size.height)));
+  w = std::max<std::uint32_t>(w, 1);
+  h = std::max<std::uint32_t>(h, 1);
+  if (w >= 536'870'912 || std::uint64_t{w} * h * 4 > kImageMemoryLimit) {
+    return std::unexpected(svg_failure("SVG has invalid dimensions"));
+  }
+
+  GrayImage out{w, h, std::vector<std::uint8_t>(std::size_t{w} * h)};
+  const std::uint32_t tile_width = std::min(w, tiles.max_side);
+  const std::uint32_t tile_height = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
+      tiles.max_pixels / tile_width, 1, std::min(h, tiles.max_side)));
+  for (std::uint32_t y = 0; y < h; y += tile_height) {
+    for (std::uint32_t x = 0; x < w; x += tile_width) {
+      const Tile tile{x, y, std::min(tile_width, w - x), std::min(tile_height, h - y)};
+      if (auto failure = render_tile(handle.get(), size, tile, out)) return std::unexpected(*failure);
     }
   }
   return out;
