@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace quorvane {
 
@@ -27,33 +28,50 @@ class Inflater {
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, GunzipFailure> bounded_gunzip(
-    std::span<const std::uint8_t> data, std::size_t limit) {
+namespace {
+
+// Inflates the whole stream, handing each piece of output to `sink`; stops once the output
+// passes `limit`.
+template <typename Sink>
+std::optional<GunzipFailure> inflate_stream(std::span<const std::uint8_t> data, std::size_t limit,
+                                            Sink sink) {
   Inflater inflater;
-  if (!inflater.ok() || data.size() > std::numeric_limits<uInt>::max()) {
-    return std::unexpected(GunzipFailure::Malformed);
-  }
+  if (!inflater.ok() || data.size() > std::numeric_limits<uInt>::max()) return GunzipFailure::Malformed;
   z_stream& stream = inflater.stream();
   stream.next_in = const_cast<Bytef*>(data.data());
   stream.avail_in = static_cast<uInt>(data.size());
-  std::vector<std::uint8_t> out;
+  std::size_t total = 0;
   std::uint8_t chunk[65536];
   int status = Z_OK;
   while (status != Z_STREAM_END) {
     stream.next_out = chunk;
     stream.avail_out = sizeof chunk;
     status = inflate(&stream, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END) return std::unexpected(GunzipFailure::Malformed);
+    if (status != Z_OK && status != Z_STREAM_END) return GunzipFailure::Malformed;
     const std::size_t produced = sizeof chunk - stream.avail_out;
-    if (produced > limit - out.size()) return std::unexpected(GunzipFailure::TooLarge);
-    // Grown by doubling up to the limit, never past it.
-    if (out.capacity() < out.size() + produced) {
-      out.reserve(std::min(limit, std::max(out.size() + produced, out.capacity() * 2)));
-    }
-    out.insert(out.end(), chunk, chunk + produced);
-    if (status == Z_OK && stream.avail_in == 0 && produced == 0) {
-      return std::unexpected(GunzipFailure::Malformed);
-    }
+    if (produced > limit - total) return GunzipFailure::TooLarge;
+    total += produced;
+    sink(chunk, produced);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, GunzipFailure> bounded_gunzip(
+    std::span<const std::uint8_t> data, std::size_t limit) {
+  // Measured first, so that a stream past the limit costs no memory and the output is
+  // allocated once at its size.
+  std::size_t size = 0;
+  if (auto failure = inflate_stream(data, limit, [&](const std::uint8_t*, std::size_t n) { size += n; })) {
+    return std::unexpected(*failure);
+  }
+  std::vector<std::uint8_t> out;
+  out.reserve(size);
+  if (auto failure = inflate_stream(data, limit, [&](const std::uint8_t* piece, std::size_t n) {
+        out.insert(out.end(), piece, piece + n);
+      })) {
+    return std::unexpected(*failure);
   }
   return out;
 }

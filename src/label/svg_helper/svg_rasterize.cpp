@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -139,6 +140,23 @@ DocumentSize document_size(RsvgHandle* handle) {
   return {w.value_or(100.0), h.value_or(100.0)};
 }
 
+// The SVG library refuses a document with more elements than this, but only after building
+// them all, which takes far more memory than the budget.
+constexpr std::size_t kMaxElements = 1'000'000;
+
+// Start tags: "<" followed by a name, so closing tags, comments, declarations and processing
+// instructions do not count.
+bool too_many_elements(std::span<const std::uint8_t> data) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i + 1 < data.size(); ++i) {
+    if (data[i] != '<') continue;
+    const std::uint8_t next = data[i + 1];
+    if (next == '/' || next == '!' || next == '?' || next <= ' ') continue;
+    if (++count > kMaxElements) return true;
+  }
+  return false;
+}
+
 struct Tile {
   std::uint32_t x = 0;
   std::uint32_t y = 0;
@@ -146,17 +164,27 @@ struct Tile {
   std::uint32_t height = 0;
 };
 
-// Draws one piece of the canvas, shifted by whole pixels so that it matches the same pixels of
-// a canvas drawn at once, and writes it into the gray image.
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
+
+// Draws one piece of the canvas into `surface` (cleared first; the piece fills its top-left),
+// shifted by whole pixels so that it matches the same pixels of a canvas drawn at once, and
+// writes it into the gray image.
 std::optional<SvgRenderFailure> render_tile(RsvgHandle* handle, const DocumentSize& size,
-                                            const Tile& tile, GrayImage& out) {
-  std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(cairo_image_surface_create(
-      CAIRO_FORMAT_ARGB32, static_cast<int>(tile.width), static_cast<int>(tile.height)));
-  const cairo_status_t status = cairo_surface_status(surface.get());
-  if (status == CAIRO_STATUS_NO_MEMORY) return SvgRenderFailure{SvgRenderFailure::Kind::Memory, {}};
-  if (status != CAIRO_STATUS_SUCCESS) return svg_failure("SVG has invalid dimensions");
+                                            cairo_surface_t* surface, const Tile& tile,
+                                            GrayImage& out) {
+  cairo_surface_flush(surface);
+  unsigned char* pixels = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  if (pixels == nullptr || stride < 0 ||
+      static_cast<std::uint64_t>(stride) < std::uint64_t{tile.width} * 4) {
+    return svg_failure("SVG pixel buffer is invalid");
+  }
+  std::memset(pixels, 0, static_cast<std::size_t>(stride) * static_cast<std::size_t>(cairo_image_surface_get_height(surface)));
+  cairo_surface_mark_dirty(surface);
   {
-    std::unique_ptr<cairo_t, CairoDestroy> cr(cairo_create(surface.get()));
+    std::unique_ptr<cairo_t, CairoDestroy> cr(cairo_create(surface));
+    cairo_rectangle(cr.get(), 0, 0, tile.width, tile.height);
+    cairo_clip(cr.get());
     cairo_translate(cr.get(), -static_cast<double>(tile.x), -static_cast<double>(tile.y));
     const RsvgRectangle viewport{0, 0, size.width, size.height};
     GError* raw_error = nullptr;
@@ -167,13 +195,7 @@ std::optional<SvgRenderFailure> render_tile(RsvgHandle* handle, const DocumentSi
       return SvgRenderFailure{SvgRenderFailure::Kind::Memory, {}};
     }
   }
-  cairo_surface_flush(surface.get());
-  const unsigned char* pixels = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  if (pixels == nullptr || stride < 0 ||
-      static_cast<std::uint64_t>(stride) < std::uint64_t{tile.width} * 4) {
-    return svg_failure("SVG pixel buffer is invalid");
-  }
+  cairo_surface_flush(surface);
   // Cairo keeps native-endian 0xAARRGGBB words with colour premultiplied by alpha.
   for (std::uint32_t row = 0; row < tile.height; ++row) {
     const auto* src = reinterpret_cast<const std::uint32_t*>(
@@ -182,10 +204,14 @@ std::optional<SvgRenderFailure> render_tile(RsvgHandle* handle, const DocumentSi
     for (std::uint32_t x = 0; x < tile.width; ++x) {
       const std::uint32_t argb = src[x];
       const std::uint32_t a = argb >> 24;
+      if (a == 0) {
+        dst[x] = 255;
+        continue;
+      }
       std::uint32_t r = (argb >> 16) & 0xFF;
       std::uint32_t g = (argb >> 8) & 0xFF;
       std::uint32_t b = argb & 0xFF;
-      if (a != 0 && a != 255) {
+      if (a != 255) {
         r = std::min<std::uint32_t>(255, (r * 255 + a / 2) / a);
         g = std::min<std::uint32_t>(255, (g * 255 + a / 2) / a);
         b = std::min<std::uint32_t>(255, (b * 255 + a / 2) / a);
@@ -210,6 +236,9 @@ SvgRenderResult rasterize_svg(std::span<const std::uint8_t> data, const SvgTileL
     data = inflated;
   }
   if (!is_utf8(data)) return std::unexpected(svg_failure("provided data has not an UTF-8 encoding"));
+  if (too_many_elements(data)) {
+    return std::unexpected(svg_failure("the maximum number of SVG elements has been reached"));
+  }
 
   GError* raw_error = nullptr;
   // Loaded without a base location, so only data: references inside the document resolve.
@@ -217,8 +246,8 @@ SvgRenderResult rasterize_svg(std::span<const std::uint8_t> data, const SvgTileL
   ErrorPtr error(raw_error);
   if (!handle) return std::unexpected(svg_failure(parse_error_text(error ? error->message : "unknown error")));
   inflated = {};
-  // Logos have no fonts; the renderer process also finds none, so text stays undrawn even where
-  // the document's own styles override this sheet.
+  // Logos have no fonts. The renderer process also draws no text at all, since a document's own
+  // styles can override this sheet.
   static constexpr char kNoText[] = "text, tspan, textPath { display: none !important; }";
   raw_error = nullptr;
   rsvg_handle_set_stylesheet(handle.get(), reinterpret_cast<const guint8*>(kNoText),
@@ -238,14 +267,25 @@ SvgRenderResult rasterize_svg(std::span<const std::uint8_t> data, const SvgTileL
     return std::unexpected(svg_failure("SVG has invalid dimensions"));
   }
 
-  GrayImage out{w, h, std::vector<std::uint8_t>(std::size_t{w} * h)};
   const std::uint32_t tile_width = std::min(w, tiles.max_side);
   const std::uint32_t tile_height = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
       tiles.max_pixels / tile_width, 1, std::min(h, tiles.max_side)));
+  // One surface serves every piece.
+  const SurfacePtr surface(cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, static_cast<int>(tile_width), static_cast<int>(tile_height)));
+  const cairo_status_t status = cairo_surface_status(surface.get());
+  if (status == CAIRO_STATUS_NO_MEMORY) {
+    return std::unexpected(SvgRenderFailure{SvgRenderFailure::Kind::Memory, {}});
+  }
+  if (status != CAIRO_STATUS_SUCCESS) return std::unexpected(svg_failure("SVG has invalid dimensions"));
+
+  GrayImage out{w, h, std::vector<std::uint8_t>(std::size_t{w} * h)};
   for (std::uint32_t y = 0; y < h; y += tile_height) {
     for (std::uint32_t x = 0; x < w; x += tile_width) {
       const Tile tile{x, y, std::min(tile_width, w - x), std::min(tile_height, h - y)};
-      if (auto failure = render_tile(handle.get(), size, tile, out)) return std::unexpected(*failure);
+      if (auto failure = render_tile(handle.get(), size, surface.get(), tile, out)) {
+        return std::unexpected(*failure);
+      }
     }
   }
   return out;

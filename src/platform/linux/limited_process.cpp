@@ -46,6 +46,22 @@ class Fd {
   int fd_ = -1;
 };
 
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { ok_ = ::posix_spawnattr_init(&attributes_) == 0; }
+  ~SpawnAttributes() {
+    if (ok_) ::posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  [[nodiscard]] bool ok() const { return ok_; }
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_{};
+  bool ok_ = false;
+};
+
 class SpawnActions {
  public:
   SpawnActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
@@ -62,13 +78,14 @@ class SpawnActions {
   bool ok_ = false;
 };
 
-// Kills and waits for the child on every path that has not waited for it already.
+// Kills and waits for the child on every path that has not waited for it already. The child
+// leads its own process group, so whatever it started goes with it.
 class Child {
  public:
   explicit Child(pid_t pid) : pid_(pid) {}
   ~Child() {
     if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
+      kill();
       (void)wait();
     }
   }
@@ -76,7 +93,8 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   [[nodiscard]] pid_t pid() const { return pid_; }
-  void kill() { ::kill(pid_, SIGKILL); }
+  // Also after the child has ended: until it is waited for, its group cannot be reused.
+  void kill() { ::kill(-pid_, SIGKILL); }
 
   std::expected<int, std::string> wait() {
     int status = 0;
@@ -128,6 +146,8 @@ std::expected<LimitedProcessEnd, std::string> run_limited_process(
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(os_error_text(errno));
   Fd output_read(fds[0]);
   Fd output_write(fds[1]);
+  // A larger pipe moves a large answer in fewer rounds; the default size still works.
+  (void)::fcntl(output_read.get(), F_SETPIPE_SZ, 1 << 20);
 
   SpawnActions actions;
   if (!actions.ok()) return std::unexpected(os_error_text(ENOMEM));
@@ -140,10 +160,16 @@ std::expected<LimitedProcessEnd, std::string> run_limited_process(
   if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
   if (rc != 0) return std::unexpected(os_error_text(rc));
 
+  SpawnAttributes attributes;
+  if (!attributes.ok()) return std::unexpected(os_error_text(ENOMEM));
+  rc = ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP);
+  if (rc == 0) rc = ::posix_spawnattr_setpgroup(attributes.get(), 0);
+  if (rc != 0) return std::unexpected(os_error_text(rc));
+
   const std::string program_text = program.string();
   char* argv[] = {const_cast<char*>(program_text.c_str()), nullptr};
   pid_t pid = -1;
-  rc = ::posix_spawn(&pid, program_text.c_str(), actions.get(), nullptr, argv, environ);
+  rc = ::posix_spawn(&pid, program_text.c_str(), actions.get(), attributes.get(), argv, environ);
   if (rc != 0) return std::unexpected(os_error_text(rc));
   Child child(pid);
   output_write.reset();
@@ -158,7 +184,7 @@ std::expected<LimitedProcessEnd, std::string> run_limited_process(
   }
 
   LimitedProcessEnd end;
-  std::uint8_t buffer[65536];
+  std::vector<std::uint8_t> buffer(1 << 20);
   bool open = true;
   while (open) {
     pollfd fd{output_read.get(), POLLIN, 0};
@@ -170,7 +196,7 @@ std::expected<LimitedProcessEnd, std::string> run_limited_process(
       end.kind = LimitedProcessEnd::Kind::TimedOut;
       break;
     }
-    const ssize_t n = ::read(output_read.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(output_read.get(), buffer.data(), buffer.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) return std::unexpected(os_error_text(errno));
     if (n == 0) {
@@ -185,7 +211,7 @@ std::expected<LimitedProcessEnd, std::string> run_limited_process(
       if (end.output.capacity() < needed) {
         end.output.reserve(std::min(limits.output_limit, std::max(needed, end.output.capacity() * 2)));
       }
-      end.output.insert(end.output.end(), buffer, buffer + n);
+      end.output.insert(end.output.end(), buffer.data(), buffer.data() + n);
     }
   }
   output_read.reset();
@@ -213,6 +239,7 @@ std::expected<LimitedProcessEnd, std::string> run_limited_process(
     }
     break;
   }
+  child.kill();
   auto status = child.wait();
   if (!status) return std::unexpected(status.error());
   if (WIFEXITED(*status)) {
