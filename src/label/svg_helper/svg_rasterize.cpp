@@ -157,11 +157,16 @@ bool too_many_elements(std::span<const std::uint8_t> data) {
   return false;
 }
 
+// Cairo clips shapes at a surface's edges, which shifts the anti-aliasing of the pixels there a
+// little; a piece is drawn with this much canvas around it, and only its inside is kept.
+constexpr std::uint32_t kTileMargin = 8;
+
 struct Tile {
   std::uint32_t x = 0;
   std::uint32_t y = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  std::uint32_t margin = 0;
 };
 
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
@@ -176,16 +181,15 @@ std::optional<SvgRenderFailure> render_tile(RsvgHandle* handle, const DocumentSi
   unsigned char* pixels = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   if (pixels == nullptr || stride < 0 ||
-      static_cast<std::uint64_t>(stride) < std::uint64_t{tile.width} * 4) {
+      static_cast<std::uint64_t>(stride) < (std::uint64_t{tile.width} + 2 * tile.margin) * 4) {
     return svg_failure("SVG pixel buffer is invalid");
   }
   std::memset(pixels, 0, static_cast<std::size_t>(stride) * static_cast<std::size_t>(cairo_image_surface_get_height(surface)));
   cairo_surface_mark_dirty(surface);
   {
     std::unique_ptr<cairo_t, CairoDestroy> cr(cairo_create(surface));
-    cairo_rectangle(cr.get(), 0, 0, tile.width, tile.height);
-    cairo_clip(cr.get());
-    cairo_translate(cr.get(), -static_cast<double>(tile.x), -static_cast<double>(tile.y));
+    cairo_translate(cr.get(), static_cast<double>(tile.margin) - tile.x,
+                    static_cast<double>(tile.margin) - tile.y);
     const RsvgRectangle viewport{0, 0, size.width, size.height};
     GError* raw_error = nullptr;
     const gboolean rendered = rsvg_handle_render_document(handle, cr.get(), &viewport, &raw_error);
@@ -199,7 +203,7 @@ std::optional<SvgRenderFailure> render_tile(RsvgHandle* handle, const DocumentSi
   // Cairo keeps native-endian 0xAARRGGBB words with colour premultiplied by alpha.
   for (std::uint32_t row = 0; row < tile.height; ++row) {
     const auto* src = reinterpret_cast<const std::uint32_t*>(
-        pixels + std::size_t{row} * static_cast<std::size_t>(stride));
+        pixels + (std::size_t{row} + tile.margin) * static_cast<std::size_t>(stride)) + tile.margin;
     std::uint8_t* dst = &out.pixels[(std::size_t{tile.y} + row) * out.width + tile.x];
     for (std::uint32_t x = 0; x < tile.width; ++x) {
       const std::uint32_t argb = src[x];
@@ -267,12 +271,16 @@ SvgRenderResult rasterize_svg(std::span<const std::uint8_t> data, const SvgTileL
     return std::unexpected(svg_failure("SVG has invalid dimensions"));
   }
 
-  const std::uint32_t tile_width = std::min(w, tiles.max_side);
+  const bool whole = w <= tiles.max_side && h <= tiles.max_side && std::uint64_t{w} * h <= tiles.max_pixels;
+  const std::uint32_t margin = whole ? 0 : kTileMargin;
+  const std::uint32_t max_side = std::max<std::uint32_t>(tiles.max_side, 2 * margin + 1) - 2 * margin;
+  const std::uint32_t tile_width = std::min(w, max_side);
   const std::uint32_t tile_height = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
-      tiles.max_pixels / tile_width, 1, std::min(h, tiles.max_side)));
+      tiles.max_pixels / tile_width, 1, std::min(h, max_side)));
   // One surface serves every piece.
-  const SurfacePtr surface(cairo_image_surface_create(
-      CAIRO_FORMAT_ARGB32, static_cast<int>(tile_width), static_cast<int>(tile_height)));
+  const SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                                      static_cast<int>(tile_width + 2 * margin),
+                                                      static_cast<int>(tile_height + 2 * margin)));
   const cairo_status_t status = cairo_surface_status(surface.get());
   if (status == CAIRO_STATUS_NO_MEMORY) {
     return std::unexpected(SvgRenderFailure{SvgRenderFailure::Kind::Memory, {}});
@@ -282,7 +290,7 @@ SvgRenderResult rasterize_svg(std::span<const std::uint8_t> data, const SvgTileL
   GrayImage out{w, h, std::vector<std::uint8_t>(std::size_t{w} * h)};
   for (std::uint32_t y = 0; y < h; y += tile_height) {
     for (std::uint32_t x = 0; x < w; x += tile_width) {
-      const Tile tile{x, y, std::min(tile_width, w - x), std::min(tile_height, h - y)};
+      const Tile tile{x, y, std::min(tile_width, w - x), std::min(tile_height, h - y), margin};
       if (auto failure = render_tile(handle.get(), size, surface.get(), tile, out)) {
         return std::unexpected(*failure);
       }

@@ -7,7 +7,8 @@
 
 namespace quorvane {
 
-// The largest piece of the canvas drawn at once; a larger canvas is drawn piece by piece.
+// The largest surface drawn at once; a larger canvas is drawn piece by piece, each piece with a
+// little of the canvas around it.
 struct SvgTileLimits {
   std::uint32_t max_side = 32767;  // cairo's limit for one side of an image surface
   std::uint64_t max_pixels = std::uint64_t{1} << 24;
