@@ -114,13 +114,16 @@ std::expected<std::filesystem::path, LabelError> render_label(
   const TextBox box{static_cast<float>(layout.text_left), static_cast<float>(layout.text_top),
                     static_cast<float>(layout.text_box.width),
                     static_cast<float>(layout.text_box.height)};
+  // A size the rasteriser refuses does not fit; when it refuses the last size tried too, the
+  // label would come out without its code.
   float size = layout.first_text_size;
-  std::vector<PositionedGlyph> glyphs = font->layout_line(code, size, box);
-  while (!fits(glyphs, box) && size > 10.0F) {
+  auto glyphs = font->layout_line(code, size, box);
+  while ((!glyphs || !fits(*glyphs, box)) && size > 10.0F) {
     size -= 2.0F;
     glyphs = font->layout_line(code, size, box);
   }
-  draw_glyphs(*font, glyphs, label);
+  if (!glyphs) return std::unexpected(LabelError::image(std::move(glyphs.error())));
+  draw_glyphs(*font, *glyphs, label);
 
   std::error_code error;
   std::filesystem::create_directories(labels_folder, error);
