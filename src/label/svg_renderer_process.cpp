@@ -13,22 +13,7 @@ namespace {
 
 LabelError too_slow() { return LabelError::svg("SVG rendering took too long and was stopped"); }
 
-}  // namespace
-
-SvgRendererProcess::SvgRendererProcess(std::filesystem::path renderer, SvgRenderTimeLimits limits)
-    : renderer_(std::move(renderer)), limits_(limits) {}
-
-SvgRendererProcess SvgRendererProcess::beside_this_program() {
-  auto self = platform::own_executable_path();
-  // Without its own path the program has no renderer to start; starting "" then fails with the
-  // system's text.
-  return SvgRendererProcess(self ? self->parent_path() / kSvgRendererName : std::filesystem::path());
-}
-
-std::expected<GrayImage, LabelError> SvgRendererProcess::rasterize(
-    std::span<const std::uint8_t> document) const {
-  const platform::ProcessLimits limits{limits_.wall_time, limits_.cpu_seconds, max_svg_reply_size()};
-  auto end = platform::run_limited_process(renderer_, document, limits);
+std::expected<GrayImage, LabelError> logo_from(std::expected<platform::LimitedProcessEnd, std::string> end) {
   if (!end) return std::unexpected(LabelError::svg("the SVG renderer could not be started: " + end.error()));
   using Kind = platform::LimitedProcessEnd::Kind;
   switch (end->kind) {
@@ -47,6 +32,37 @@ std::expected<GrayImage, LabelError> SvgRendererProcess::rasterize(
     return std::unexpected(LabelError::svg("the SVG renderer ended with status " + std::to_string(end->code)));
   }
   return read_svg_reply(std::move(end->output));
+}
+
+class RendererRun final : public PendingSvg {
+ public:
+  explicit RendererRun(std::expected<platform::LimitedProcess, std::string> process)
+      : process_(std::move(process)) {}
+
+  std::expected<GrayImage, LabelError> finish() override {
+    if (!process_) return logo_from(std::unexpected(process_.error()));
+    return logo_from(process_->finish());
+  }
+
+ private:
+  std::expected<platform::LimitedProcess, std::string> process_;
+};
+
+}  // namespace
+
+SvgRendererProcess::SvgRendererProcess(std::filesystem::path renderer, SvgRenderTimeLimits limits)
+    : renderer_(std::move(renderer)), limits_(limits) {}
+
+SvgRendererProcess SvgRendererProcess::beside_this_program() {
+  auto self = platform::own_executable_path();
+  // Without its own path the program has no renderer to start; starting "" then fails with the
+  // system's text.
+  return SvgRendererProcess(self ? self->parent_path() / kSvgRendererName : std::filesystem::path());
+}
+
+std::unique_ptr<PendingSvg> SvgRendererProcess::start(std::span<const std::uint8_t> document) const {
+  const platform::ProcessLimits limits{limits_.wall_time, limits_.cpu_seconds, max_svg_reply_size()};
+  return std::make_unique<RendererRun>(platform::LimitedProcess::start(renderer_, document, limits));
 }
 
 }  // namespace quorvane

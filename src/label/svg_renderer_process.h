@@ -27,8 +27,7 @@ class SvgRendererProcess final : public SvgRasterizer {
   // The renderer beside the running executable.
   [[nodiscard]] static SvgRendererProcess beside_this_program();
 
-  [[nodiscard]] std::expected<GrayImage, LabelError> rasterize(
-      std::span<const std::uint8_t> document) const override;
+  [[nodiscard]] std::unique_ptr<PendingSvg> start(std::span<const std::uint8_t> document) const override;
 
  private:
   std::filesystem::path renderer_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,10 +35,32 @@ struct LimitedProcessEnd {
 // True when the signal that ended a child is how the system stops a processor-time overrun.
 [[nodiscard]] bool is_cpu_limit_signal(int signal);
 
-// Runs `program` with no arguments, hidden, `input` as its whole standard input, standard error
-// to the null device and no core file, within `limits`. The child is killed when a limit is hit
-// and is always waited for, so none is left behind. Fails with the operating system's error
-// text when the program cannot be started.
+// A child started with `program` and no arguments, hidden, `input` as its whole standard input,
+// standard error to the null device and no core file, within `limits` (the wall time counts
+// from the start). It runs while the caller does other work; finish() waits for its end. The
+// child is killed when a limit is hit, or when the object goes without finish(), and is always
+// waited for, so none is left behind.
+class LimitedProcess {
+ public:
+  // Fails with the operating system's error text when the program cannot be started.
+  [[nodiscard]] static std::expected<LimitedProcess, std::string> start(
+      const std::filesystem::path& program, std::span<const std::uint8_t> input,
+      const ProcessLimits& limits);
+
+  LimitedProcess(LimitedProcess&&) noexcept;
+  LimitedProcess& operator=(LimitedProcess&&) noexcept;
+  ~LimitedProcess();
+
+  // Once only.
+  [[nodiscard]] std::expected<LimitedProcessEnd, std::string> finish();
+
+ private:
+  struct State;
+  explicit LimitedProcess(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// start() and finish() in one.
 [[nodiscard]] std::expected<LimitedProcessEnd, std::string> run_limited_process(
     const std::filesystem::path& program, std::span<const std::uint8_t> input,
     const ProcessLimits& limits);

@@ -91,6 +91,7 @@ class Child {
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
+  Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
 
   [[nodiscard]] pid_t pid() const { return pid_; }
   // Also after the child has ended: until it is waited for, its group cannot be reused.
@@ -136,7 +137,19 @@ int remaining_ms(Clock::time_point deadline) {
 
 bool is_cpu_limit_signal(int signal) { return signal == SIGXCPU; }
 
-std::expected<LimitedProcessEnd, std::string> run_limited_process(
+struct LimitedProcess::State {
+  Child child;
+  Fd output;
+  Clock::time_point deadline;
+  std::size_t output_limit = 0;
+};
+
+LimitedProcess::LimitedProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
+LimitedProcess::LimitedProcess(LimitedProcess&&) noexcept = default;
+LimitedProcess& LimitedProcess::operator=(LimitedProcess&&) noexcept = default;
+LimitedProcess::~LimitedProcess() = default;
+
+std::expected<LimitedProcess, std::string> LimitedProcess::start(
     const std::filesystem::path& program, std::span<const std::uint8_t> input,
     const ProcessLimits& limits) {
   const Clock::time_point deadline = Clock::now() + limits.wall_time;
@@ -171,9 +184,7 @@ std::expected<LimitedProcessEnd, std::string> run_limited_process(
   pid_t pid = -1;
   rc = ::posix_spawn(&pid, program_text.c_str(), actions.get(), attributes.get(), argv, environ);
   if (rc != 0) return std::unexpected(os_error_text(rc));
-  Child child(pid);
-  output_write.reset();
-  stdin_file->reset();
+  auto state = std::unique_ptr<State>(new State{Child(pid), std::move(output_read), deadline, limits.output_limit});
 
   // The soft limit sends SIGXCPU; the hard one, a second later, kills a child that ignores it.
   const rlimit cpu{limits.cpu_seconds, limits.cpu_seconds + 1};
@@ -182,12 +193,20 @@ std::expected<LimitedProcessEnd, std::string> run_limited_process(
       ::prlimit(pid, RLIMIT_CORE, &no_core, nullptr) != 0) {
     return std::unexpected(os_error_text(errno));
   }
+  return LimitedProcess(std::move(state));
+}
+
+std::expected<LimitedProcessEnd, std::string> LimitedProcess::finish() {
+  Child& child = state_->child;
+  Fd& output = state_->output;
+  const Clock::time_point deadline = state_->deadline;
+  const std::size_t output_limit = state_->output_limit;
 
   LimitedProcessEnd end;
   std::vector<std::uint8_t> buffer(1 << 20);
   bool open = true;
   while (open) {
-    pollfd fd{output_read.get(), POLLIN, 0};
+    pollfd fd{output.get(), POLLIN, 0};
     const int ready = ::poll(&fd, 1, remaining_ms(deadline));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return std::unexpected(os_error_text(errno));
@@ -196,12 +215,12 @@ std::expected<LimitedProcessEnd, std::string> run_limited_process(
       end.kind = LimitedProcessEnd::Kind::TimedOut;
       break;
     }
-    const ssize_t n = ::read(output_read.get(), buffer.data(), buffer.size());
+    const ssize_t n = ::read(output.get(), buffer.data(), buffer.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) return std::unexpected(os_error_text(errno));
     if (n == 0) {
       open = false;
-    } else if (end.output.size() + static_cast<std::size_t>(n) > limits.output_limit) {
+    } else if (end.output.size() + static_cast<std::size_t>(n) > output_limit) {
       child.kill();
       end.kind = LimitedProcessEnd::Kind::OutputTooLong;
       break;
@@ -209,12 +228,12 @@ std::expected<LimitedProcessEnd, std::string> run_limited_process(
       const std::size_t needed = end.output.size() + static_cast<std::size_t>(n);
       // Grown by doubling, but never reserved past the limit.
       if (end.output.capacity() < needed) {
-        end.output.reserve(std::min(limits.output_limit, std::max(needed, end.output.capacity() * 2)));
+        end.output.reserve(std::min(output_limit, std::max(needed, end.output.capacity() * 2)));
       }
       end.output.insert(end.output.end(), buffer.data(), buffer.data() + n);
     }
   }
-  output_read.reset();
+  output.reset();
 
   if (open) {
     auto status = child.wait();
@@ -250,6 +269,14 @@ std::expected<LimitedProcessEnd, std::string> run_limited_process(
     end.code = WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
   }
   return end;
+}
+
+std::expected<LimitedProcessEnd, std::string> run_limited_process(
+    const std::filesystem::path& program, std::span<const std::uint8_t> input,
+    const ProcessLimits& limits) {
+  auto process = LimitedProcess::start(program, input, limits);
+  if (!process) return std::unexpected(process.error());
+  return process->finish();
 }
 
 }  // namespace quorvane::platform
