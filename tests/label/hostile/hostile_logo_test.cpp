@@ -95,8 +95,13 @@ const HostileCase kCases[] = {
     {"turbulence with a billion octaves",
      [] { return filtered(1000, "<feTurbulence baseFrequency='0.01' numOctaves='1000000000'/>"); }, kTooSlow},
     {"morphology with a huge radius", [] { return filtered(2000, "<feMorphology radius='100000'/>"); }, kTooSlow},
-    {"large blur on a large canvas",
-     [] { return filtered(4000, "<feGaussianBlur stdDeviation='10000000'/>"); }, kTooSlow},
+    {"large blurs on a large canvas",
+     [] {
+       std::string blurs;
+       for (int i = 0; i < 12; ++i) blurs += "<feGaussianBlur stdDeviation='10000000'/>";
+       return filtered(3000, blurs);
+     },
+     kTooSlow},
     {"mask chain overflows the library's stack", [] { return reference_chain("mask"); },
      error_starting("SVG error: the SVG renderer stopped on signal ")},
     {"use chain", [] { return reference_chain("use"); }, error_starting("SVG error: ")},
