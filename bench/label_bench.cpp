@@ -13,6 +13,8 @@
 #include "label/font_folders.h"
 #include "label/png_writer.h"
 #include "label/render_label.h"
+#include "label/svg_helper/svg_rasterize.h"
+#include "label/svg_renderer_process.h"
 
 namespace {
 
@@ -74,10 +76,41 @@ void report_peak_memory(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void render(benchmark::State& state, const AppSettings& settings) {
+// The SVG library in this process, as labels were drawn before the renderer process: the figure
+// that the isolated path is measured against.
+class InProcessSvg final : public SvgRasterizer {
+ public:
+  std::unique_ptr<PendingSvg> start(std::span<const std::uint8_t> document) const override {
+    return std::make_unique<Drawn>(rasterize_svg(document));
+  }
+
+ private:
+  class Drawn final : public PendingSvg {
+   public:
+    explicit Drawn(SvgRenderResult result) : result_(std::move(result)) {}
+    std::expected<GrayImage, LabelError> finish() override {
+      if (result_) return std::move(*result_);
+      if (result_.error().kind == SvgRenderFailure::Kind::Memory) {
+        return std::unexpected(LabelError::image("Memory limit exceeded"));
+      }
+      return std::unexpected(LabelError::svg(result_.error().text));
+    }
+
+   private:
+    SvgRenderResult result_;
+  };
+};
+
+const SvgRendererProcess& renderer_process() {
+  static const SvgRendererProcess renderer(QUORVANE_SVG_RENDERER);
+  return renderer;
+}
+
+void render(benchmark::State& state, const AppSettings& settings,
+            const SvgRasterizer& svg = renderer_process()) {
   ScratchFolder folder;
   for (auto _ : state) {
-    auto path = render_label("F24", settings, folder.path() / "labels");
+    auto path = render_label("F24", settings, folder.path() / "labels", svg);
     if (!path) {
       state.SkipWithError(label_error_text(path.error()).c_str());
       break;
@@ -97,13 +130,19 @@ void BM_Render2x1PngLogo(benchmark::State& state) {
   render(state, settings);
 }
 
-void BM_Render4x2At300SvgLogo(benchmark::State& state) {
+AppSettings svg_logo_4x2_at_300() {
   AppSettings settings;
   settings.paperWidthIn = 4;
   settings.paperHeightIn = 2;
   settings.dpi = 300;
   settings.logoData = kSvgLogo;
-  render(state, settings);
+  return settings;
+}
+
+void BM_Render4x2At300SvgLogo(benchmark::State& state) { render(state, svg_logo_4x2_at_300()); }
+
+void BM_Render4x2At300SvgLogoInProcess(benchmark::State& state) {
+  render(state, svg_logo_4x2_at_300(), InProcessSvg());
 }
 
 // The font folder scan and font file read alone, to show its share of a render.
@@ -125,6 +164,7 @@ void BM_FontScanAndLoad(benchmark::State& state) {
 BENCHMARK(BM_Render2x1NoLogo)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Render2x1PngLogo)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Render4x2At300SvgLogo)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Render4x2At300SvgLogoInProcess)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FontScanAndLoad)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

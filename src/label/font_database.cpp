@@ -1,12 +1,10 @@
 #include "label/font_database.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <fstream>
+#include <limits>
+#include <new>
 #include <system_error>
 
 #include "base/unicode.h"
@@ -15,40 +13,36 @@ namespace quorvane {
 
 namespace {
 
-// A read-only file read in pieces; the face tables sit at offsets the directory gives.
+// A read-only file read in pieces; the face tables sit at offsets the directory gives. Every
+// read is checked against the file's real size first, so a table that claims more than the
+// file holds costs nothing.
 class FontFile {
  public:
-  explicit FontFile(const std::filesystem::path& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~FontFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FontFile(const FontFile&) = delete;
-  FontFile& operator=(const FontFile&) = delete;
-
-  bool is_open() const { return fd_ >= 0; }
-
-  std::optional<std::vector<std::uint8_t>> read_all() const {
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || info.st_size <= 0) return std::nullopt;
-    return read(0, static_cast<std::size_t>(info.st_size));
+  explicit FontFile(const std::filesystem::path& path) : in_(path, std::ios::binary) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    size_ = error ? 0 : size;
   }
 
-  std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::size_t length) const {
-    std::vector<std::uint8_t> out(length);
-    std::size_t done = 0;
-    while (done < length) {
-      const ssize_t n = ::pread(fd_, out.data() + done, length - done,
-                                static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return std::nullopt;
-      done += static_cast<std::size_t>(n);
+  bool is_open() const { return in_.is_open() && size_ > 0; }
+
+  std::optional<std::vector<std::uint8_t>> read_all() { return read(0, size_); }
+
+  std::optional<std::vector<std::uint8_t>> read(std::uint64_t offset, std::uint64_t length) {
+    if (offset > size_ || length > size_ - offset || length > std::numeric_limits<std::streamsize>::max()) {
+      return std::nullopt;
     }
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(length));
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(offset));
+    in_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(length));
+    if (!in_ || in_.gcount() != static_cast<std::streamsize>(length)) return std::nullopt;
     return out;
   }
 
  private:
-  int fd_;
+  std::ifstream in_;
+  std::uint64_t size_ = 0;
 };
 
 std::uint16_t be16(std::span<const std::uint8_t> b, std::size_t at) {
@@ -119,7 +113,7 @@ std::vector<std::string> family_names(std::span<const std::uint8_t> name) {
   return families;
 }
 
-std::optional<FontFace> read_face(const FontFile& file, std::uint32_t face_offset) {
+std::optional<FontFace> read_face(FontFile& file, std::uint32_t face_offset) {
   const auto header = file.read(face_offset, 12);
   if (!header) return std::nullopt;
   const std::uint32_t version = be32(*header, 0);
@@ -237,7 +231,17 @@ FontDatabase::FontDatabase(std::string sans_serif_family)
     : sans_serif_family_(std::move(sans_serif_family)) {}
 
 bool FontDatabase::add_font_file(const std::filesystem::path& path) {
-  const FontFile file(path);
+  // The reads are bounded by the file's size, but a font file the size of the memory can still
+  // not be held; such a file is skipped like an unreadable one.
+  try {
+    return index_font_file(path);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool FontDatabase::index_font_file(const std::filesystem::path& path) {
+  FontFile file(path);
   if (!file.is_open()) return false;
   const auto header = file.read(0, 12);
   if (!header) return false;
@@ -315,9 +319,13 @@ std::optional<std::size_t> FontDatabase::query(std::string_view family, std::uin
 std::optional<std::vector<std::uint8_t>> load_label_font(const FontDatabase& database,
                                                          std::size_t face) {
   if (face >= database.faces().size()) return std::nullopt;
-  const FontFile file(database.faces()[face].file);
-  if (!file.is_open()) return std::nullopt;
-  return file.read_all();
+  try {
+    FontFile file(database.faces()[face].file);
+    if (!file.is_open()) return std::nullopt;
+    return file.read_all();
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace quorvane

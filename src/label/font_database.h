@@ -48,6 +48,8 @@ class FontDatabase {
   }
 
  private:
+  bool index_font_file(const std::filesystem::path& file);
+
   std::string sans_serif_family_;
   std::vector<FontFace> faces_;
 };

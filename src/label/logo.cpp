@@ -4,25 +4,30 @@
 
 #include "label/data_url.h"
 #include "label/raster_image.h"
-#include "label/svg_image.h"
+#include "label/svg_renderer_process.h"
 
 namespace quorvane {
 
 std::expected<GrayImage, LabelError> decode_logo(std::string_view logo_data) {
+  return decode_logo(logo_data, SvgRendererProcess::beside_this_program());
+}
+
+std::expected<GrayImage, LabelError> decode_logo(std::string_view logo_data,
+                                                 const SvgRasterizer& svg) {
+  return start_logo_decoding(logo_data, svg).finish();
+}
+
+LogoDecoding start_logo_decoding(std::string_view logo_data, const SvgRasterizer& svg) {
   const std::optional<DataUrl> url = split_data_url(logo_data);
-  if (!url) return std::unexpected(LabelError::invalid_logo());
+  if (!url) return LogoDecoding(std::unexpected(LabelError::invalid_logo()));
   const std::optional<std::vector<std::uint8_t>> bytes =
       url->base64 ? decode_base64(url->payload) : percent_decode(url->payload);
-  if (!bytes) return std::unexpected(LabelError::invalid_logo());
+  if (!bytes) return LogoDecoding(std::unexpected(LabelError::invalid_logo()));
 
-  if (url->media_type == "image/svg+xml") {
-    auto rgba = render_svg(*bytes);
-    if (!rgba) return std::unexpected(LabelError::svg(std::move(rgba.error())));
-    return gray_over_white(*rgba);
-  }
+  if (url->media_type == "image/svg+xml") return LogoDecoding(svg.start(*bytes));
   auto rgba = decode_raster_image(*bytes);
-  if (!rgba) return std::unexpected(LabelError::image(std::move(rgba.error())));
-  return gray_over_white(*rgba);
+  if (!rgba) return LogoDecoding(std::unexpected(LabelError::image(std::move(rgba.error()))));
+  return LogoDecoding(gray_over_white(*rgba));
 }
 
 }  // namespace quorvane

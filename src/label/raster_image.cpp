@@ -133,7 +133,11 @@ void jpeg_fail(j_common_ptr cinfo) {
   std::longjmp(error->jump, 1);
 }
 
-void jpeg_quiet(j_common_ptr, int) {}
+// A warning (level -1) means corrupt or truncated data, which libjpeg would otherwise fill in
+// with gray; it fails like an error. Trace messages (level 0 and up) are dropped.
+void jpeg_warning_fails(j_common_ptr cinfo, int level) {
+  if (level < 0) jpeg_fail(cinfo);
+}
 
 struct JpegReader {
   jpeg_decompress_struct cinfo{};
@@ -148,7 +152,7 @@ bool jpeg_decode_into(JpegReader& reader, JpegError& error, std::span<const std:
   jpeg_decompress_struct& cinfo = reader.cinfo;
   cinfo.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = jpeg_fail;
-  error.manager.emit_message = jpeg_quiet;
+  error.manager.emit_message = jpeg_warning_fails;
   if (setjmp(error.jump)) return false;
   jpeg_create_decompress(&cinfo);
   reader.created = true;

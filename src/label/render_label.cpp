@@ -14,6 +14,7 @@
 #include "label/png_writer.h"
 #include "label/raster_image.h"
 #include "label/resample.h"
+#include "label/svg_renderer_process.h"
 #include "label/text_layout.h"
 
 namespace quorvane {
@@ -63,32 +64,42 @@ bool within_image_budget(std::uint32_t width, std::uint32_t height) {
 
 std::expected<std::filesystem::path, LabelError> render_label(
     std::string_view code, const AppSettings& settings, const std::filesystem::path& labels_folder) {
+  return render_label(code, settings, labels_folder, SvgRendererProcess::beside_this_program());
+}
+
+std::expected<std::filesystem::path, LabelError> render_label(
+    std::string_view code, const AppSettings& settings, const std::filesystem::path& labels_folder,
+    const SvgRasterizer& svg) {
   if (!is_valid_label_code(code)) return std::unexpected(LabelError::invalid_code());
 
+  // An SVG logo is drawn in its own process while the font is found and the code laid out; the
+  // logo's failure still comes before any later one.
+  std::optional<LogoDecoding> decoding;
+  if (settings.logoData) decoding.emplace(start_logo_decoding(*settings.logoData, svg));
   std::optional<GrayImage> logo;
-  if (settings.logoData) {
-    auto decoded = decode_logo(*settings.logoData);
-    if (!decoded) return std::unexpected(std::move(decoded.error()));
+  const auto take_logo = [&]() -> std::optional<LabelError> {
+    if (!decoding) return std::nullopt;
+    auto decoded = decoding->finish();
+    decoding.reset();
+    if (!decoded) return std::move(decoded.error());
     logo = std::move(*decoded);
-  }
+    return std::nullopt;
+  };
+  const auto fail = [&](LabelError error) {
+    if (auto logo_error = take_logo()) return std::unexpected(std::move(*logo_error));
+    return std::unexpected(std::move(error));
+  };
 
-  const std::optional<PixelSize> logo_size =
-      logo ? std::optional<PixelSize>(PixelSize{logo->width, logo->height}) : std::nullopt;
-  const LabelLayout layout = compute_label_layout(settings, logo_size);
-  const Calibration calibration = compute_calibration(settings, layout.label);
+  // The text box depends on there being a logo, not on its size.
+  const std::optional<PixelSize> some_logo =
+      settings.logoData ? std::optional<PixelSize>(PixelSize{1, 1}) : std::nullopt;
+  const LabelLayout text_layout = compute_label_layout(settings, some_logo);
+  const Calibration calibration = compute_calibration(settings, text_layout.label);
   // Stored settings are trusted, but a damaged row must not take the process down.
-  if (!within_image_budget(layout.label.width, layout.label.height) ||
-      !within_image_budget(layout.label.width, calibration.scaled.height) ||
+  if (!within_image_budget(text_layout.label.width, text_layout.label.height) ||
+      !within_image_budget(text_layout.label.width, calibration.scaled.height) ||
       !within_image_budget(calibration.scaled.width, calibration.scaled.height)) {
-    return std::unexpected(LabelError::image("Memory limit exceeded"));
-  }
-
-  GrayImage label{layout.label.width, layout.label.height,
-                  std::vector<std::uint8_t>(std::size_t{layout.label.width} * layout.label.height, 255)};
-  if (logo) {
-    const GrayImage fitted = resize_lanczos3(*logo, layout.logo.width, layout.logo.height);
-    logo.reset();
-    copy_clipped(fitted, label, layout.logo_x, layout.logo_y);
+    return fail(LabelError::image("Memory limit exceeded"));
   }
 
   std::optional<GlyphFont> font;
@@ -97,23 +108,38 @@ std::expected<std::filesystem::path, LabelError> render_label(
     const std::vector<std::filesystem::path> folders = system_font_folders();
     database.scan_folders(folders);
     const auto face = database.query_sans_serif(kBold, kStretchNormal, FontStyle::Normal);
-    if (!face) return std::unexpected(LabelError::font_unavailable());
+    if (!face) return fail(LabelError::font_unavailable());
     auto bytes = load_label_font(database, *face);
-    if (!bytes) return std::unexpected(LabelError::font_unavailable());
+    if (!bytes) return fail(LabelError::font_unavailable());
     font = GlyphFont::load(std::move(*bytes), database.faces()[*face].index);
-    if (!font) return std::unexpected(LabelError::font_unavailable());
+    if (!font) return fail(LabelError::font_unavailable());
   }
 
-  const TextBox box{static_cast<float>(layout.text_left), static_cast<float>(layout.text_top),
-                    static_cast<float>(layout.text_box.width),
-                    static_cast<float>(layout.text_box.height)};
-  float size = layout.first_text_size;
-  std::vector<PositionedGlyph> glyphs = font->layout_line(code, size, box);
-  while (!fits(glyphs, box) && size > 10.0F) {
+  const TextBox box{static_cast<float>(text_layout.text_left), static_cast<float>(text_layout.text_top),
+                    static_cast<float>(text_layout.text_box.width),
+                    static_cast<float>(text_layout.text_box.height)};
+  // A size the rasteriser refuses does not fit; when it refuses the last size tried too, the
+  // label would come out without its code.
+  float size = text_layout.first_text_size;
+  auto glyphs = font->layout_line(code, size, box);
+  while ((!glyphs || !fits(*glyphs, box)) && size > 10.0F) {
     size -= 2.0F;
     glyphs = font->layout_line(code, size, box);
   }
-  draw_glyphs(*font, glyphs, label);
+  if (!glyphs) return fail(LabelError::image(std::move(glyphs.error())));
+
+  if (auto logo_error = take_logo()) return std::unexpected(std::move(*logo_error));
+  const std::optional<PixelSize> logo_size =
+      logo ? std::optional<PixelSize>(PixelSize{logo->width, logo->height}) : std::nullopt;
+  const LabelLayout layout = compute_label_layout(settings, logo_size);
+  GrayImage label{layout.label.width, layout.label.height,
+                  std::vector<std::uint8_t>(std::size_t{layout.label.width} * layout.label.height, 255)};
+  if (logo) {
+    const GrayImage fitted = resize_lanczos3(*logo, layout.logo.width, layout.logo.height);
+    logo.reset();
+    copy_clipped(fitted, label, layout.logo_x, layout.logo_y);
+  }
+  draw_glyphs(*font, *glyphs, label);
 
   std::error_code error;
   std::filesystem::create_directories(labels_folder, error);

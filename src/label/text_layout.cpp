@@ -20,13 +20,14 @@ struct GlyphFont::Impl {
     if (library != nullptr) FT_Done_FreeType(library);
   }
 
-  bool set_size(float size) {
+  // FreeType's error code; 0 when the size is set.
+  FT_Error set_size(float size) {
     // FreeType treats a zero size as unset; the smallest step stands in for it.
     const FT_F26Dot6 scaled = std::max<FT_F26Dot6>(1, std::lround(size * 64.0F));
-    if (scaled == current_size) return true;
-    if (FT_Set_Char_Size(face, 0, scaled, 72, 72) != 0) return false;
+    if (scaled == current_size) return 0;
+    if (const FT_Error error = FT_Set_Char_Size(face, 0, scaled, 72, 72); error != 0) return error;
     current_size = scaled;
-    return true;
+    return 0;
   }
 
   // Loads the unhinted outline of a glyph at the current size; false for a bitmap-only or
@@ -101,10 +102,14 @@ std::optional<GlyphFont> GlyphFont::load(std::vector<std::uint8_t> bytes, std::u
   return GlyphFont(std::move(impl));
 }
 
-std::vector<PositionedGlyph> GlyphFont::layout_line(std::string_view text, float size,
-                                                    const TextBox& box) {
+std::expected<std::vector<PositionedGlyph>, std::string> GlyphFont::layout_line(
+    std::string_view text, float size, const TextBox& box) {
   std::vector<PositionedGlyph> glyphs;
-  if (!impl_->set_size(size)) return glyphs;
+  if (const FT_Error error = impl_->set_size(size); error != 0) {
+    const char* reason = FT_Error_String(error);
+    return std::unexpected(reason != nullptr ? std::string(reason)
+                                             : "FreeType error " + std::to_string(error));
+  }
   FT_Face face = impl_->face;
   const float units = static_cast<float>(face->units_per_EM);
   const float ascent = static_cast<float>(face->ascender) * size / units;
@@ -155,7 +160,7 @@ std::vector<PositionedGlyph> GlyphFont::layout_line(std::string_view text, float
 
 std::vector<std::uint8_t> GlyphFont::rasterize(const PositionedGlyph& glyph) {
   std::vector<std::uint8_t> coverage(std::size_t{glyph.width} * glyph.height, 0);
-  if (coverage.empty() || !impl_->set_size(glyph.size) || !impl_->load_outline(glyph.glyph_index)) {
+  if (coverage.empty() || impl_->set_size(glyph.size) != 0 || !impl_->load_outline(glyph.glyph_index)) {
     return coverage;
   }
   FT_Outline* outline = &impl_->face->glyph->outline;

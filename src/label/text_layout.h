@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
+#include <string>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -36,9 +38,10 @@ class GlyphFont {
   GlyphFont& operator=(GlyphFont&&) noexcept;
   ~GlyphFont();
 
-  // Lays the text out as one line at the em size, centred both ways in the box.
-  [[nodiscard]] std::vector<PositionedGlyph> layout_line(std::string_view text, float size,
-                                                         const TextBox& box);
+  // Lays the text out as one line at the em size, centred both ways in the box. Fails with the
+  // rasteriser's reason when it refuses the size.
+  [[nodiscard]] std::expected<std::vector<PositionedGlyph>, std::string> layout_line(
+      std::string_view text, float size, const TextBox& box);
 
   // The glyph's coverage, width x height bytes, 0 no ink to 255 full ink.
   [[nodiscard]] std::vector<std::uint8_t> rasterize(const PositionedGlyph& glyph);

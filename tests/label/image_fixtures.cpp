@@ -118,4 +118,58 @@ std::vector<std::uint8_t> gzip(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Deflates pieces into one stream: zlib format, or gzip with `gzip_wrapper`.
+class StreamDeflater {
+ public:
+  explicit StreamDeflater(bool gzip_wrapper) {
+    deflateInit2(&stream_, 9, Z_DEFLATED, gzip_wrapper ? 31 : 15, 9, Z_DEFAULT_STRATEGY);
+  }
+  ~StreamDeflater() { deflateEnd(&stream_); }
+  void add(std::string_view piece, bool last = false) {
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    stream_.avail_in = static_cast<uInt>(piece.size());
+    std::uint8_t buffer[65536];
+    int status = Z_OK;
+    do {
+      stream_.next_out = buffer;
+      stream_.avail_out = sizeof buffer;
+      status = deflate(&stream_, last ? Z_FINISH : Z_NO_FLUSH);
+      out_.insert(out_.end(), buffer, buffer + (sizeof buffer - stream_.avail_out));
+    } while (stream_.avail_out == 0 || (last && status != Z_STREAM_END));
+  }
+  std::vector<std::uint8_t> take() { return std::move(out_); }
+
+ private:
+  z_stream stream_{};
+  std::vector<std::uint8_t> out_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> gzip_repeating(std::string_view head, std::string_view filler,
+                                         std::size_t count, std::string_view tail) {
+  StreamDeflater deflater(true);
+  deflater.add(head);
+  for (std::size_t i = 0; i < count; ++i) deflater.add(filler);
+  deflater.add(tail, true);
+  return deflater.take();
+}
+
+std::vector<std::uint8_t> make_black_png(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> ihdr;
+  put32(ihdr, width);
+  put32(ihdr, height);
+  ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});
+  chunk(out, "IHDR", ihdr);
+  StreamDeflater deflater(false);
+  const std::string row(std::size_t{width} + 1, '\0');
+  for (std::uint32_t y = 0; y < height; ++y) deflater.add(row, y + 1 == height);
+  chunk(out, "IDAT", deflater.take());
+  chunk(out, "IEND", {});
+  return out;
+}
+
 }  // namespace quorvane::testing

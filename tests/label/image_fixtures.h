@@ -19,5 +19,11 @@ std::vector<std::uint8_t> make_gray_jpeg(std::uint32_t width, std::uint32_t heig
 std::string base64(const std::vector<std::uint8_t>& bytes);
 std::string base64(std::string_view text);
 std::vector<std::uint8_t> gzip(std::string_view text);
+// gzip of `head`, then `filler` `count` times, then `tail`, compressed piece by piece so that
+// the whole text never exists.
+std::vector<std::uint8_t> gzip_repeating(std::string_view head, std::string_view filler,
+                                         std::size_t count, std::string_view tail);
+// A black gray PNG of any size, compressed row by row.
+std::vector<std::uint8_t> make_black_png(std::uint32_t width, std::uint32_t height);
 
 }  // namespace quorvane::testing

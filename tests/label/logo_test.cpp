@@ -6,12 +6,17 @@
 #include <string>
 
 #include "image_fixtures.h"
+#include "svg_renderer_fixture.h"
 
 namespace quorvane {
 namespace {
 
 using testing::base64;
 using testing::make_png;
+
+std::expected<GrayImage, LabelError> decode(std::string_view logo) {
+  return decode_logo(logo, testing::svg_renderer());
+}
 
 std::string png_url(const std::vector<std::uint8_t>& png, std::string_view media = "image/png") {
   return "data:" + std::string(media) + ";base64," + base64(png);
@@ -84,7 +89,7 @@ TEST(DecodeLogo, RejectsUnusableDataUrlsWithTheirTexts) {
        "SVG error: SVG has invalid dimensions"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(text_of(decode_logo(c.logo)), c.text) << c.name;
+    EXPECT_EQ(text_of(decode(c.logo)), c.text) << c.name;
   }
 }
 
@@ -95,11 +100,11 @@ TEST(DecodeLogo, MalformedImagesNameTheirFormat) {
   jpeg.resize(20);
   for (const auto& [data, prefix] : {std::pair{truncated, std::string("image error: Format error decoding PNG: ")},
                                      std::pair{jpeg, std::string("image error: Format error decoding JPEG: ")}}) {
-    const std::string text = text_of(decode_logo(png_url(data)));
+    const std::string text = text_of(decode(png_url(data)));
     EXPECT_TRUE(text.starts_with(prefix)) << text;
     EXPECT_GT(text.size(), prefix.size()) << text;
   }
-  const std::string broken_svg = text_of(decode_logo("data:image/svg+xml,<svg><g></svg>"));
+  const std::string broken_svg = text_of(decode("data:image/svg+xml,<svg><g></svg>"));
   EXPECT_TRUE(broken_svg.starts_with("SVG error: SVG data parsing failed cause ")) << broken_svg;
   EXPECT_TRUE(broken_svg.ends_with(" at 1:15")) << broken_svg;
 }
@@ -107,11 +112,11 @@ TEST(DecodeLogo, MalformedImagesNameTheirFormat) {
 TEST(DecodeLogo, ContentDecidesBetweenPngAndJpeg) {
   const auto png = make_png(2, 1, 2, {255, 0, 0, 0, 0, 255});
   for (std::string_view media : {"image/png", "image/jpeg", ""}) {
-    const auto logo = decode_logo(png_url(png, media));
+    const auto logo = decode(png_url(png, media));
     ASSERT_TRUE(logo) << media << ": " << text_of(logo);
     EXPECT_EQ(*logo, (GrayImage{2, 1, {53, 18}})) << media;
   }
-  const auto jpeg = decode_logo(png_url(testing::make_gray_jpeg(8, 4, 100), "image/png"));
+  const auto jpeg = decode(png_url(testing::make_gray_jpeg(8, 4, 100), "image/png"));
   ASSERT_TRUE(jpeg) << text_of(jpeg);
   EXPECT_EQ(jpeg->width, 8u);
   EXPECT_EQ(jpeg->height, 4u);
@@ -132,7 +137,7 @@ TEST(DecodeLogo, EveryPngColourTypeEndsAsGrayOverWhite) {
       {"rgba transparent and half black", 6, {9, 9, 9, 0, 0, 0, 0, 128}, {255, 127}},
   };
   for (const auto& c : cases) {
-    const auto logo = decode_logo(png_url(make_png(2, 1, c.color_type, c.samples)));
+    const auto logo = decode(png_url(make_png(2, 1, c.color_type, c.samples)));
     ASSERT_TRUE(logo) << c.name << ": " << text_of(logo);
     EXPECT_EQ(logo->pixels, c.gray) << c.name;
   }
@@ -159,25 +164,25 @@ TEST(DecodeLogo, SvgIsRenderedAtItsOwnSize) {
       {"tiny", "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='0.4' height='0.4'><rect width='1' height='1'/></svg>", 1, 1},
   };
   for (const auto& c : cases) {
-    const auto logo = decode_logo(c.logo);
+    const auto logo = decode(c.logo);
     ASSERT_TRUE(logo) << c.name << ": " << text_of(logo);
     EXPECT_EQ(logo->width, c.width) << c.name;
     EXPECT_EQ(logo->height, c.height) << c.name;
   }
-  const auto black = decode_logo("data:image/svg+xml," + square);
+  const auto black = decode("data:image/svg+xml," + square);
   EXPECT_TRUE(all_equal(*black, 0));
 }
 
 TEST(DecodeLogo, SvgTextIsNotDrawnAndOutsideFilesAreNotRead) {
   testing::make_png(1, 1, 0, {0});
-  const auto text_only = decode_logo(
+  const auto text_only = decode(
       "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='60' height='30'>"
       "<text x='0' y='25' font-size='30' style='display:inline'>F24<tspan>X</tspan></text></svg>");
   ASSERT_TRUE(text_only) << text_of(text_only);
   EXPECT_EQ(text_only->width, 60u);
   EXPECT_TRUE(all_equal(*text_only, 255));
 
-  const auto outside = decode_logo(
+  const auto outside = decode(
       "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' "
       "xmlns:xlink='http://www.w3.org/1999/xlink' width='8' height='8'>"
       "<image width='8' height='8' xlink:href='file:///usr/share/pixmaps/debian-logo.png'/></svg>");
@@ -185,7 +190,7 @@ TEST(DecodeLogo, SvgTextIsNotDrawnAndOutsideFilesAreNotRead) {
   EXPECT_TRUE(all_equal(*outside, 255));
 
   const std::string inner = png_url(make_png(1, 1, 0, {0}));
-  const auto embedded = decode_logo(
+  const auto embedded = decode(
       "data:image/svg+xml;base64," +
       base64("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
              "width='8' height='8'><image width='8' height='8' preserveAspectRatio='none' "
@@ -196,11 +201,11 @@ TEST(DecodeLogo, SvgTextIsNotDrawnAndOutsideFilesAreNotRead) {
 
 TEST(DecodeLogo, HalfTransparentSvgMatchesTheSamePng) {
   // The renderer premultiplies; without undoing that, a half-transparent gray darkens.
-  const auto svg = decode_logo(
+  const auto svg = decode(
       "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='2' height='2'>"
       "<rect width='2' height='2' fill='rgb(200,200,200)' fill-opacity='0.5'/></svg>");
   ASSERT_TRUE(svg) << text_of(svg);
-  const auto png = decode_logo(png_url(make_png(1, 1, 6, {200, 200, 200, 128})));
+  const auto png = decode(png_url(make_png(1, 1, 6, {200, 200, 200, 128})));
   ASSERT_TRUE(png);
   for (auto p : svg->pixels) EXPECT_NEAR(p, png->pixels[0], 1);
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "image_fixtures.h"
 #include "label/label_file.h"
+#include "label/text_layout.h"
 #include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
@@ -58,6 +61,12 @@ Box ink_bounds(const GrayImage& image) {
 
 std::uint8_t at(const GrayImage& image, std::uint32_t x, std::uint32_t y) {
   return image.pixels[std::size_t{y} * image.width + x];
+}
+
+std::optional<std::vector<std::uint8_t>> load_label_font_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::string black_logo(std::uint32_t w, std::uint32_t h) {
@@ -212,6 +221,28 @@ TEST(RenderLabelFonts, WithoutTheSansSerifFamilyTheFontIsUnavailable) {
                 home.path() / "share" / "fonts" / "x" / "y" / "LIBSANSB.TTF");
   EnvScope data_home_set("XDG_DATA_HOME", (home.path() / "share").c_str());
   EXPECT_TRUE(render_label("A1", AppSettings{}, home.path() / "labels"));
+}
+
+// Damaged stored settings can ask for a size the rasteriser refuses. The code must still be on
+// the label (at the largest size it takes), and a refused size is an error, never a blank line.
+TEST_F(RenderLabel, SizesTheRasteriserRefusesAreNotABlankLabel) {
+  AppSettings tall;
+  tall.paperWidthIn = 2;
+  tall.paperHeightIn = 270;
+  tall.dpi = 300;
+  const GrayImage label = render(tall, "F2");
+  ASSERT_EQ(label.height, 81000u);
+  const Box ink = ink_bounds(label);
+  EXPECT_LT(ink.x0, ink.x1) << "no ink on the label";
+
+  auto bytes = load_label_font_file("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf");
+  ASSERT_TRUE(bytes);
+  auto font = GlyphFont::load(std::move(*bytes), 0);
+  ASSERT_TRUE(font);
+  const auto refused = font->layout_line("F2", 70000.0F, TextBox{0, 0, 100, 100});
+  ASSERT_FALSE(refused);
+  EXPECT_FALSE(refused.error().empty());
+  EXPECT_TRUE(font->layout_line("F2", 100.0F, TextBox{0, 0, 100, 100}));
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "label/svg_reply.h"
+
+namespace quorvane {
+
+// The largest surface drawn at once; a larger canvas is drawn piece by piece, each piece with a
+// little of the canvas around it.
+struct SvgTileLimits {
+  std::uint32_t max_side = 32767;  // cairo's limit for one side of an image surface
+  std::uint64_t max_pixels = std::uint64_t{1} << 24;
+};
+
+// Renders an SVG document (plain or gzip-compressed) at its own size, 96 pixels per inch,
+// 100 x 100 when it declares no size, and composites it over white into gray. Text is never
+// drawn and nothing outside the document is fetched. Fails with the parser's text ("SVG has an
+// invalid size", ...), "SVG has invalid dimensions" when the canvas in RGBA would not fit the
+// image budget, or Memory when inflating the document would pass it.
+//
+// Runs the library in this process: it is meant for the renderer process, which bounds what the
+// library can do to it.
+[[nodiscard]] SvgRenderResult rasterize_svg(std::span<const std::uint8_t> data,
+                                            const SvgTileLimits& tiles = {});
+
+}  // namespace quorvane

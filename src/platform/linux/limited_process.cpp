@@ -1,0 +1,282 @@
+#include "platform/limited_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "base/os_error.h"
+
+extern char** environ;
+
+namespace quorvane::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~Fd() { reset(); }
+  [[nodiscard]] int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { ok_ = ::posix_spawnattr_init(&attributes_) == 0; }
+  ~SpawnAttributes() {
+    if (ok_) ::posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  [[nodiscard]] bool ok() const { return ok_; }
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_{};
+  bool ok_ = false;
+};
+
+class SpawnActions {
+ public:
+  SpawnActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
+  ~SpawnActions() {
+    if (ok_) ::posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  [[nodiscard]] bool ok() const { return ok_; }
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+  bool ok_ = false;
+};
+
+// Kills and waits for the child on every path that has not waited for it already. The child
+// leads its own process group, so whatever it started goes with it.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  ~Child() {
+    if (pid_ > 0) {
+      kill();
+      (void)wait();
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  // Also after the child has ended: until it is waited for, its group cannot be reused.
+  void kill() { ::kill(-pid_, SIGKILL); }
+
+  std::expected<int, std::string> wait() {
+    int status = 0;
+    pid_t result;
+    do {
+      result = ::waitpid(pid_, &status, 0);
+    } while (result < 0 && errno == EINTR);
+    pid_ = -1;
+    if (result < 0) return std::unexpected(os_error_text(errno));
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+// The whole input in an anonymous file, so that the child reads it at its own pace and the
+// parent never blocks on a pipe.
+std::expected<Fd, std::string> input_file(std::span<const std::uint8_t> input) {
+  Fd file(::memfd_create("quorvane-input", MFD_CLOEXEC));
+  if (file.get() < 0) return std::unexpected(os_error_text(errno));
+  std::size_t done = 0;
+  while (done < input.size()) {
+    const ssize_t n = ::write(file.get(), input.data() + done, input.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(os_error_text(errno));
+    done += static_cast<std::size_t>(n);
+  }
+  if (::lseek(file.get(), 0, SEEK_SET) != 0) return std::unexpected(os_error_text(errno));
+  return file;
+}
+
+int remaining_ms(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() <= 0 ? 0 : static_cast<int>(left.count());
+}
+
+}  // namespace
+
+bool is_cpu_limit_signal(int signal) { return signal == SIGXCPU; }
+
+struct LimitedProcess::State {
+  Child child;
+  Fd output;
+  Clock::time_point deadline;
+  std::size_t output_limit = 0;
+};
+
+LimitedProcess::LimitedProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
+LimitedProcess::LimitedProcess(LimitedProcess&&) noexcept = default;
+LimitedProcess& LimitedProcess::operator=(LimitedProcess&&) noexcept = default;
+LimitedProcess::~LimitedProcess() = default;
+
+std::expected<LimitedProcess, std::string> LimitedProcess::start(
+    const std::filesystem::path& program, std::span<const std::uint8_t> input,
+    const ProcessLimits& limits) {
+  const Clock::time_point deadline = Clock::now() + limits.wall_time;
+  auto stdin_file = input_file(input);
+  if (!stdin_file) return std::unexpected(stdin_file.error());
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(os_error_text(errno));
+  Fd output_read(fds[0]);
+  Fd output_write(fds[1]);
+  // A larger pipe moves a large answer in fewer rounds; the default size still works.
+  (void)::fcntl(output_read.get(), F_SETPIPE_SZ, 1 << 20);
+
+  SpawnActions actions;
+  if (!actions.ok()) return std::unexpected(os_error_text(ENOMEM));
+  int rc = ::posix_spawn_file_actions_adddup2(actions.get(), stdin_file->get(), STDIN_FILENO);
+  if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(actions.get(), output_write.get(), STDOUT_FILENO);
+  if (rc == 0) {
+    rc = ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  // Nothing else of the caller's (its store, its lock file) reaches the child.
+  if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
+  if (rc != 0) return std::unexpected(os_error_text(rc));
+
+  SpawnAttributes attributes;
+  if (!attributes.ok()) return std::unexpected(os_error_text(ENOMEM));
+  rc = ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP);
+  if (rc == 0) rc = ::posix_spawnattr_setpgroup(attributes.get(), 0);
+  if (rc != 0) return std::unexpected(os_error_text(rc));
+
+  const std::string program_text = program.string();
+  char* argv[] = {const_cast<char*>(program_text.c_str()), nullptr};
+  pid_t pid = -1;
+  rc = ::posix_spawn(&pid, program_text.c_str(), actions.get(), attributes.get(), argv, environ);
+  if (rc != 0) return std::unexpected(os_error_text(rc));
+  auto state = std::unique_ptr<State>(new State{Child(pid), std::move(output_read), deadline, limits.output_limit});
+
+  // The soft limit sends SIGXCPU; the hard one, a second later, kills a child that ignores it.
+  const rlimit cpu{limits.cpu_seconds, limits.cpu_seconds + 1};
+  const rlimit no_core{0, 0};
+  if (::prlimit(pid, RLIMIT_CPU, &cpu, nullptr) != 0 ||
+      ::prlimit(pid, RLIMIT_CORE, &no_core, nullptr) != 0) {
+    return std::unexpected(os_error_text(errno));
+  }
+  return LimitedProcess(std::move(state));
+}
+
+std::expected<LimitedProcessEnd, std::string> LimitedProcess::finish() {
+  Child& child = state_->child;
+  Fd& output = state_->output;
+  const Clock::time_point deadline = state_->deadline;
+  const std::size_t output_limit = state_->output_limit;
+
+  LimitedProcessEnd end;
+  std::vector<std::uint8_t> buffer(1 << 20);
+  bool open = true;
+  while (open) {
+    pollfd fd{output.get(), POLLIN, 0};
+    const int ready = ::poll(&fd, 1, remaining_ms(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return std::unexpected(os_error_text(errno));
+    if (ready == 0) {
+      child.kill();
+      end.kind = LimitedProcessEnd::Kind::TimedOut;
+      break;
+    }
+    const ssize_t n = ::read(output.get(), buffer.data(), buffer.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) return std::unexpected(os_error_text(errno));
+    if (n == 0) {
+      open = false;
+    } else if (end.output.size() + static_cast<std::size_t>(n) > output_limit) {
+      child.kill();
+      end.kind = LimitedProcessEnd::Kind::OutputTooLong;
+      break;
+    } else {
+      const std::size_t needed = end.output.size() + static_cast<std::size_t>(n);
+      // Grown by doubling, but never reserved past the limit.
+      if (end.output.capacity() < needed) {
+        end.output.reserve(std::min(output_limit, std::max(needed, end.output.capacity() * 2)));
+      }
+      end.output.insert(end.output.end(), buffer.data(), buffer.data() + n);
+    }
+  }
+  output.reset();
+
+  if (open) {
+    auto status = child.wait();
+    if (!status) return std::unexpected(status.error());
+    end.output.clear();
+    return end;
+  }
+  // Its output is closed; it has the rest of the wall time to end.
+  Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0)));
+  if (pidfd.get() < 0) return std::unexpected(os_error_text(errno));
+  for (;;) {
+    pollfd fd{pidfd.get(), POLLIN, 0};
+    const int ready = ::poll(&fd, 1, remaining_ms(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return std::unexpected(os_error_text(errno));
+    if (ready == 0) {
+      child.kill();
+      (void)child.wait();
+      end.kind = LimitedProcessEnd::Kind::TimedOut;
+      end.output.clear();
+      return end;
+    }
+    break;
+  }
+  child.kill();
+  auto status = child.wait();
+  if (!status) return std::unexpected(status.error());
+  if (WIFEXITED(*status)) {
+    end.kind = LimitedProcessEnd::Kind::Exited;
+    end.code = WEXITSTATUS(*status);
+  } else {
+    end.kind = LimitedProcessEnd::Kind::Signalled;
+    end.code = WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
+  }
+  return end;
+}
+
+std::expected<LimitedProcessEnd, std::string> run_limited_process(
+    const std::filesystem::path& program, std::span<const std::uint8_t> input,
+    const ProcessLimits& limits) {
+  auto process = LimitedProcess::start(program, input, limits);
+  if (!process) return std::unexpected(process.error());
+  return process->finish();
+}
+
+}  // namespace quorvane::platform
