@@ -91,7 +91,10 @@ bool png_decode_into(PngReader& reader, PngReadState& state, RgbaImage& out,
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  if (!fits_budget(width, height, std::uint64_t{height} * sizeof(png_bytep))) {
+  // libpng keeps two rows of its own in the file's layout (up to 8 bytes a pixel for 16-bit
+  // RGBA), which can outweigh the RGBA output of a very wide image.
+  const std::uint64_t library_rows = 2 * (std::uint64_t{png_get_rowbytes(png, info)} + 64);
+  if (!fits_budget(width, height, std::uint64_t{height} * sizeof(png_bytep) + library_rows)) {
     over_budget = true;
     return false;
   }

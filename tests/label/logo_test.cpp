@@ -22,6 +22,20 @@ std::string png_url(const std::vector<std::uint8_t>& png, std::string_view media
   return "data:" + std::string(media) + ";base64," + base64(png);
 }
 
+// One row of 67,108,865 pixels of 16-bit RGBA: its RGBA output fits the budget, the rows libpng
+// buffers in the file's own layout do not.
+std::vector<std::uint8_t> wide_16bit_rgba_png() {
+  return {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d,
+      0x49, 0x48, 0x44, 0x52, 0x04, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+      0x10, 0x06, 0x00, 0x00, 0x00, 0x8f, 0x3c, 0x72, 0x5c, 0x00, 0x00, 0x00,
+      0x11, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xff, 0xbf, 0x81,
+      0x81, 0x81, 0x61, 0x8e, 0x03, 0x00, 0x13, 0x72, 0x03, 0x5b, 0x92, 0x4d,
+      0x38, 0x1c, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42,
+      0x60, 0x82,
+  };
+}
+
 std::string text_of(const std::expected<GrayImage, LabelError>& result) {
   return result ? std::string("ok") : label_error_text(result.error());
 }
@@ -75,6 +89,8 @@ TEST(DecodeLogo, RejectsUnusableDataUrlsWithTheirTexts) {
       {"bmp", "data:image/bmp;base64," + base64(std::string_view("BM\x3a\0\0\0", 6)),
        "image error: The image format BMP is not supported"},
       {"huge png", png_url(testing::make_png_header_only(30000, 30000)),
+       "image error: Memory limit exceeded"},
+      {"png whose 16-bit rows outweigh the budget", png_url(wide_16bit_rgba_png()),
        "image error: Memory limit exceeded"},
       {"svg not utf-8", "data:image/svg+xml,%ff%fe<svg/>",
        "SVG error: provided data has not an UTF-8 encoding"},
