@@ -2,19 +2,18 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <vector>
 
-#include "base/os_error.h"
+#include "base/file_io.h"
 
 namespace quorvane {
 
 namespace {
 
+// The file is encoded in memory and written whole, so the bytes reach the disk through the
+// system's own file calls.
 struct WriteState {
-  std::FILE* file = nullptr;
+  std::string bytes;
   std::string error;
 };
 
@@ -28,10 +27,7 @@ void write_warning(png_structp, png_const_charp) {}
 
 void write_bytes(png_structp png, png_bytep data, png_size_t length) {
   auto* state = static_cast<WriteState*>(png_get_io_ptr(png));
-  if (std::fwrite(data, 1, length, state->file) != length) {
-    state->error = os_error_text(errno);
-    png_error(png, "write failed");
-  }
+  state->bytes.append(reinterpret_cast<const char*>(data), length);
 }
 
 void flush_bytes(png_structp) {}
@@ -40,10 +36,6 @@ struct PngWriter {
   png_structp png = nullptr;
   png_infop info = nullptr;
   ~PngWriter() { png_destroy_write_struct(&png, info != nullptr ? &info : nullptr); }
-};
-
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 bool encode(PngWriter& writer, WriteState& state, const GrayImage& image,
@@ -66,9 +58,7 @@ bool encode(PngWriter& writer, WriteState& state, const GrayImage& image,
 
 std::expected<void, std::string> write_gray_png(const std::filesystem::path& path,
                                                 const GrayImage& image) {
-  std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return std::unexpected(os_error_text(errno));
-  WriteState state{file.get(), {}};
+  WriteState state;
   PngWriter writer;
   writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, write_fail, write_warning);
   if (writer.png == nullptr) return std::unexpected(std::string("out of memory"));
@@ -76,8 +66,7 @@ std::expected<void, std::string> write_gray_png(const std::filesystem::path& pat
   if (writer.info == nullptr) return std::unexpected(std::string("out of memory"));
   std::vector<png_const_bytep> rows;
   if (!encode(writer, state, image, rows)) return std::unexpected(state.error);
-  if (std::fclose(file.release()) != 0) return std::unexpected(os_error_text(errno));
-  return {};
+  return write_whole_file(path, state.bytes);
 }
 
 }  // namespace quorvane

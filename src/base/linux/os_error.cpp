@@ -1,5 +1,6 @@
 #include "base/os_error.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace quorvane {
@@ -17,5 +18,7 @@ std::string os_error_text(int error_number) {
   text += ')';
   return text;
 }
+
+std::string last_os_error_text() { return os_error_text(errno); }
 
 }  // namespace quorvane
