@@ -21,6 +21,8 @@ endif()
 # The Windows executables link statically: import libraries of DLLs are never chosen.
 if(WIN32)
   set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+  # GCC 12 sees overlapping copies in std::string's own code where there are none.
+  list(APPEND QUORVANE_WARNINGS -Wno-error=restrict -Wno-restrict)
 endif()
 
 # The folder of operating-system implementations that every subsystem builds from.

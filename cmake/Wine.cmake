@@ -6,7 +6,7 @@ set(QUORVANE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(QUORVANE_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run.sh)
 file(WRITE ${QUORVANE_WINE_RUN} "#!/bin/sh
 # Runs a Windows program of this build under Wine.
-export WINEPREFIX='${QUORVANE_WINE_PREFIX}' WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+export WINEPREFIX='${QUORVANE_WINE_PREFIX}' WINEDEBUG=-all WINEDLLOVERRIDES='winemenubuilder.exe=d;mscoree=d;mshtml=d'
 exec '${QUORVANE_WINE}' \"$@\"
 ")
 file(CHMOD ${QUORVANE_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host_session.h"
+#include "support/os_failures.h"
 
 namespace quorvane::testing {
 namespace {
@@ -61,7 +62,7 @@ TEST(HostFraming, ReplyPipeClosedByTheReaderIsReported) {
   const auto run = run_program_with_closed_output(kExecutable, {"--native-host"},
                                                   native_frame(kGetStatus), session.environment());
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.standard_error, "native messaging host failed: Broken pipe (os error 32)\n");
+  EXPECT_EQ(run.standard_error, "native messaging host failed: " + reader_gone_text() + "\n");
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <thread>
 
 #include "host_session.h"
+#include "platform/file_lock.h"
 
 namespace quorvane::testing {
 namespace {
@@ -23,6 +26,8 @@ std::string random_job(std::string_view job_id, std::string_view listing = "list
          R"(","showId":"s1","listingId":")" + std::string(listing) +
          R"(","groupPrefix":"F","sequence":"24","code":"F24","detectedAt":"2026-12-16T05:00:00Z"}})";
 }
+
+const std::string kGetStatus = R"({"type":"get_status","version":1})";
 
 const std::string kDefaultSetup =
     R"({"ok":true,"setup":{"printers":[],"recentJobs":[],"settings":{"dpi":203,"logoData":null,"offsetXMm":0.0,"offsetYMm":0.0,"paperHeightIn":1.0,"paperWidthIn":2.0,"paused":false,"prefixes":["A","B","C","D","E","F","G"],"printerName":null,"scalePercent":100.0}},"status":"ready"})";
@@ -154,6 +159,28 @@ TEST(HostRequests, OpenSettingsAnswersWhileTheSetupProcessStarts) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(std::filesystem::exists(manifest)) << "no desktop process ran: " << manifest;
+}
+
+TEST(HostRequests, HostsWaitForTheOperationsLockAndThenBothAnswer) {
+  HostSession session;
+  const std::string ready = R"({"ok":true,"status":"ready","configured":false})";
+  ASSERT_EQ(session.replies({kGetStatus}), std::vector<std::string>{ready});
+  auto lock = platform::FileLock::acquire(session.data_dir() / "operations.lock");
+  ASSERT_TRUE(lock) << lock.error();
+  std::optional<platform::FileLock> held(std::move(*lock));
+
+  auto first = std::async(std::launch::async, [&] { return session.serve({kGetStatus}); });
+  auto second = std::async(std::launch::async, [&] { return session.serve({kGetStatus}); });
+  EXPECT_EQ(first.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout)
+      << "a host answered while another process held the lock";
+  held.reset();
+
+  for (auto* run : {&first, &second}) {
+    const auto result = run->get();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(split_frames(result.standard_output), std::vector<std::string>{ready});
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "image_fixtures.h"
 #include "label/png_writer.h"
+#include "support/os_failures.h"
 #include "support/temp_dir.h"
 
 namespace quorvane {
@@ -41,12 +42,11 @@ TEST(LabelFile, ColourPngBecomesLuma) {
 TEST(LabelFile, FailuresCarryTheOsOrDecoderText) {
   testing::TempDir dir;
   write_bytes(dir.path() / "text.png", {'h', 'e', 'l', 'l', 'o'});
-  EXPECT_EQ(read_png_file_gray(dir.path() / "missing.png").error(),
-            "No such file or directory (os error 2)");
-  EXPECT_EQ(read_png_file_rgba(dir.path()).error(), "Is a directory (os error 21)");
+  EXPECT_EQ(read_png_file_gray(dir.path() / "missing.png").error(), testing::missing_file_text());
+  EXPECT_EQ(read_png_file_rgba(dir.path()).error(), testing::folder_opened_as_file_text());
   EXPECT_TRUE(read_png_file_gray(dir.path() / "text.png").error().starts_with("Format error decoding PNG: "));
   EXPECT_EQ(write_gray_png(dir.path() / "no" / "x.png", GrayImage{1, 1, {0}}).error(),
-            "No such file or directory (os error 2)");
+            testing::missing_folder_text());
 }
 
 }  // namespace
