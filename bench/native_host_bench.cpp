@@ -1,6 +1,8 @@
 // The host role as the browser meets it: one long-lived `quorvane --native-host` process fed
-// frames over pipes. Measures get_status round trips and the peak memory of answering the
-// largest request the framing allows.
+// frames over pipes. Measures get_status round trips, a fresh process answering one get_status,
+// and the peak memory of answering the largest request the framing allows. The round trip and
+// the fresh process are measured for the Windows executable under Wine too, beside the Linux
+// one, when scripts/build-windows.sh and scripts/test-windows.sh have made it and its prefix.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -11,6 +13,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,10 +33,33 @@ std::string frame(std::string_view body) {
   return out.append(body);
 }
 
+// The command that starts the host: the Linux executable, or the Windows one through the Windows
+// build's Wine wrapper. None when the Windows build or its Wine prefix is missing.
+std::optional<std::vector<std::string>> host_command(bool windows) {
+  if (!windows) return std::vector<std::string>{QUORVANE_EXECUTABLE, "--native-host"};
+  const std::filesystem::path build = QUORVANE_WINDOWS_BUILD;
+  if (!std::filesystem::exists(build / "src/app/quorvane.exe") ||
+      !std::filesystem::exists(build / "wine-prefix/system.reg")) {
+    return std::nullopt;
+  }
+  // One wine server for the whole run, as the browser's hosts would find one running.
+  static const bool server = [&] {
+    const std::string start = "WINEPREFIX='" + (build / "wine-prefix").string() +
+                              "' /usr/lib/wine/wineserver -p >/dev/null 2>&1";
+    return std::system(start.c_str()) == 0;
+  }();
+  if (!server) return std::nullopt;
+  return std::vector<std::string>{(build / "wine-run.sh").string(),
+                                  (build / "src/app/quorvane.exe").string(), "--native-host"};
+}
+
 // A host process with its standard input and output as pipes; the home folder is temporary.
 class Host {
  public:
-  explicit Host(const quorvane::testing::TempDir& home) {
+  explicit Host(const quorvane::testing::TempDir& home)
+      : Host(home, *host_command(false)) {}
+
+  Host(const quorvane::testing::TempDir& home, std::vector<std::string> command) {
     int in[2];
     int out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -47,10 +74,10 @@ class Host {
       const std::string socket = (home.path() / "none.sock").string();
       setenv("CUPS_SERVER", socket.c_str(), 1);
     }
-    std::string program = QUORVANE_EXECUTABLE;
-    std::string flag = "--native-host";
-    char* argv[] = {program.data(), flag.data(), nullptr};
-    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) {
+    std::vector<char*> argv;
+    for (auto& part : command) argv.push_back(part.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
       throw std::runtime_error("spawn");
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -107,17 +134,46 @@ class Host {
   int from_host_ = -1;
 };
 
+// Steady state: one host answering get_status after get_status. Argument 1 is the Windows
+// executable under Wine.
 void BM_GetStatusRoundTrip(benchmark::State& state) {
+  const auto command = host_command(state.range(0) == 1);
+  if (!command) {
+    state.SkipWithError("no Windows build with a Wine prefix in " QUORVANE_WINDOWS_BUILD);
+    return;
+  }
   quorvane::testing::TempDir home;
-  Host host(home);
+  Host host(home, *command);
   const std::string request = frame(R"({"type":"get_status","version":1})");
+  // The process start is the fresh-process benchmark's; this one measures a running host.
+  host.send(request);
+  host.receive();
   for (auto _ : state) {
     host.send(request);
     benchmark::DoNotOptimize(host.receive());
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GetStatusRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_GetStatusRoundTrip)->ArgName("windows")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A fresh browser connection: start the host, answer one get_status, end. Argument 1 is the
+// Windows executable under Wine.
+void BM_FreshProcessGetStatus(benchmark::State& state) {
+  const auto command = host_command(state.range(0) == 1);
+  if (!command) {
+    state.SkipWithError("no Windows build with a Wine prefix in " QUORVANE_WINDOWS_BUILD);
+    return;
+  }
+  quorvane::testing::TempDir home;
+  const std::string request = frame(R"({"type":"get_status","version":1})");
+  for (auto _ : state) {
+    Host host(home, *command);
+    host.send(request);
+    benchmark::DoNotOptimize(host.receive());
+    host.finish();
+  }
+}
+BENCHMARK(BM_FreshProcessGetStatus)->ArgName("windows")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One automatic label per iteration, from the request frame to the reply, printed into the
 // private CUPS queue of the printing tests (start it with tests/printing/cups/start-server.sh DIR
