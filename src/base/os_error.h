@@ -11,4 +11,7 @@ namespace quorvane {
 // The same for the error that this thread's latest failed system call left behind.
 [[nodiscard]] std::string last_os_error_text();
 
+// How both are written: `message` with its trailing white space removed, then " (os error N)".
+[[nodiscard]] std::string format_os_error(std::string message, int error_code);
+
 }  // namespace quorvane

@@ -13,13 +13,7 @@ std::string os_error_text(int error_code) {
       nullptr, static_cast<DWORD>(error_code), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
   std::string text = length > 0 ? utf8_from_wide_lossy(std::wstring_view(message, length)) : "";
   if (message != nullptr) ::LocalFree(message);
-  while (!text.empty() && (text.back() == ' ' || (text.back() >= '\t' && text.back() <= '\r'))) {
-    text.pop_back();
-  }
-  text += " (os error ";
-  text += std::to_string(error_code);
-  text += ')';
-  return text;
+  return format_os_error(std::move(text), error_code);
 }
 
 std::string last_os_error_text() { return os_error_text(static_cast<int>(::GetLastError())); }

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/windows/command_line.h"
+
 namespace quorvane::testing {
 namespace {
 
@@ -50,23 +52,6 @@ std::wstring environment_block(const std::map<std::string, std::string>& overrid
   return block;
 }
 
-std::wstring quoted(const std::wstring& argument) {
-  std::wstring out = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') backslashes = backslashes * 2 + 1;
-    out.append(backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
-}
-
 struct Pipe {
   HANDLE read = nullptr;
   HANDLE write = nullptr;
@@ -103,8 +88,9 @@ ProgramRun run_child(const std::filesystem::path& program, const std::vector<std
   Pipe out = make_pipe(false);
   Pipe err = make_pipe(false);
 
-  std::wstring line = quoted(program_name.empty() ? program.native() : wide(program_name));
-  for (const auto& argument : arguments) line += L" " + quoted(wide(argument));
+  auto line = platform::command_line(program_name.empty() ? program.native() : wide(program_name),
+                                     arguments);
+  if (!line) throw std::runtime_error("an argument is not UTF-8");
   std::wstring block = environment_block(environment);
 
   STARTUPINFOW startup{};
@@ -114,7 +100,7 @@ ProgramRun run_child(const std::filesystem::path& program, const std::vector<std
   startup.hStdOutput = out.write;
   startup.hStdError = err.write;
   PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+  const BOOL started = ::CreateProcessW(program.c_str(), line->data(), nullptr, nullptr, TRUE,
                                         CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup,
                                         &process);
   close(in.read);
