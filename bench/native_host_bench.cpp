@@ -42,13 +42,21 @@ std::optional<std::vector<std::string>> host_command(bool windows) {
       !std::filesystem::exists(build / "wine-prefix/system.reg")) {
     return std::nullopt;
   }
-  // One wine server for the whole run, as the browser's hosts would find one running.
-  static const bool server = [&] {
-    const std::string start = "WINEPREFIX='" + (build / "wine-prefix").string() +
-                              "' /usr/lib/wine/wineserver -p >/dev/null 2>&1";
-    return std::system(start.c_str()) == 0;
-  }();
-  if (!server) return std::nullopt;
+  // One wine server for the whole run, as the browser's hosts would find one running; it is
+  // stopped when the run ends.
+  struct WineServer {
+    std::string prefix;
+    bool running = false;
+    explicit WineServer(std::string p) : prefix(std::move(p)) {
+      running = std::system(command("-p").c_str()) == 0;
+    }
+    ~WineServer() { (void)std::system(command("-k").c_str()); }
+    std::string command(const char* option) const {
+      return "WINEPREFIX='" + prefix + "' /usr/lib/wine/wineserver " + option + " >/dev/null 2>&1";
+    }
+  };
+  static const WineServer server((build / "wine-prefix").string());
+  if (!server.running) return std::nullopt;
   return std::vector<std::string>{(build / "wine-run.sh").string(),
                                   (build / "src/app/quorvane.exe").string(), "--native-host"};
 }
