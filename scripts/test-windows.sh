@@ -11,7 +11,7 @@ export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 
 rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
-"$wine_dir/wineserver" -p
+"$wine_dir/wineserver" -p >/dev/null 2>&1
 trap '"$wine_dir/wineserver" -k || true' EXIT
 "$wine_dir/wine64" wineboot -i >/dev/null 2>&1
 
