@@ -18,6 +18,20 @@ if(QUORVANE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The Windows executables link statically: import libraries of DLLs are never chosen.
+if(WIN32)
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+  # GCC 12 sees overlapping copies in std::string's own code where there are none.
+  list(APPEND QUORVANE_WARNINGS -Wno-error=restrict -Wno-restrict)
+endif()
+
+# The folder of operating-system implementations that every subsystem builds from.
+if(WIN32)
+  set(QUORVANE_OS_FOLDER windows)
+else()
+  set(QUORVANE_OS_FOLDER linux)
+endif()
+
 # The program and the modules it loads at run time share one folder in the build; an install
 # puts the modules into their own folder, which the program finds relative to itself.
 include(GNUInstallDirs)
@@ -30,16 +44,16 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 # quorvane_subsystem(NAME [DEPS lib...] [SYSTEM lib...] [EXCLUDE file...])
 # One static library per folder of src/: every .cpp directly inside the folder, plus the
-# Linux implementations under linux/ when the folder has one; EXCLUDE names files (relative to
-# the folder) that are built elsewhere.
+# implementations for this operating system under its linux/ or windows/ folder. EXCLUDE names
+# sources of the folder that this build leaves out.
 function(quorvane_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/linux)
-    file(GLOB os_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/linux/*.cpp)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${QUORVANE_OS_FOLDER})
+    file(GLOB os_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${QUORVANE_OS_FOLDER}/*.cpp)
     list(APPEND sources ${os_sources})
   endif()
-  foreach(excluded ${ARG_EXCLUDE})
+  foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
   if(NOT sources)
@@ -73,11 +87,16 @@ function(quorvane_module name)
   set_property(GLOBAL APPEND PROPERTY QUORVANE_MODULES ${name})
 endfunction()
 
-# quorvane_test_suite(NAME [DEPS lib...])
-# One GoogleTest executable per folder of tests/: every *_test.cpp in it.
+# quorvane_test_suite(NAME [DEPS lib...] [EXCLUDE file...])
+# One GoogleTest executable per folder of tests/: every *_test.cpp in it and in its folder for
+# this operating system, less the EXCLUDE files that only this build leaves out.
 function(quorvane_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/${QUORVANE_OS_FOLDER}/*_test.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -20,20 +20,37 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libbrotli-dev
   # desktop and page tests
   xvfb xauth x11-utils imagemagick libgl1-mesa-dri dbus chromium fonts-noto-cjk
+  # the Windows build, its libraries from Debian's sources (scripts/windows-libraries.sh), Wine
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev tcl
+  wine wine64
 )
 # This machine's Node.js brings its own npm; Debian's npm is only for a machine without one.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+# Other installs may run at the same time: wait for the package lock instead of failing.
+apt=(apt-get -o DPkg::Lock::Timeout=600)
+
+# The Windows libraries are built from Debian's source packages: the same suites as the binary
+# entries, as source entries beside them.
+source_list=/etc/apt/sources.list.d/debian-src.sources
+added_sources=0
+if [ ! -f "$source_list" ] && [ -f /etc/apt/sources.list.d/debian.sources ]; then
+  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+    "${sudo[@]}" tee "$source_list" >/dev/null
+  added_sources=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+if [ "${#missing[@]}" -gt 0 ] || [ "$added_sources" -eq 1 ]; then
+  "${sudo[@]}" "${apt[@]}" update
+fi
 if [ "${#missing[@]}" -gt 0 ]; then
-  "${sudo[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
 fi
 
 # Node packages of the page tests, exactly as the lock file records them.

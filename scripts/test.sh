@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds Quorvane and runs the whole test suite: the normal build, the same
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target for a
-# bounded time. Exits non-zero on the first failure.
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build's suite under
+# Wine, then every fuzz target for a bounded time. Exits non-zero on the first failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -20,6 +20,10 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=O
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" | tee build-asan/ctest.log
+
+echo "== Windows build and test under Wine"
+QUORVANE_JOBS=$jobs bash scripts/build-windows.sh
+bash scripts/test-windows.sh
 
 echo "== fuzz"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_FUZZ=ON \
@@ -42,7 +46,7 @@ echo "fuzz targets ran without a crash"
 
 # One closing line for both suites; a failed suite has stopped the script before this point.
 total=0
-for log in build/ctest.log build-asan/ctest.log; do
+for log in build/ctest.log build-asan/ctest.log build-windows/ctest.log; do
   count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log" | tail -n 1)
   total=$((total + ${count:-0}))
 done

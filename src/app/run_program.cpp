@@ -1,13 +1,11 @@
 #include "app/run_program.h"
 
-#include <csignal>
-
 #include <algorithm>
 #include <string_view>
 
 #include "app/desktop_role.h"
 #include "app/standard_error.h"
-#include "base/unicode.h"
+#include "platform/standard_streams.h"
 #include "registration/host_registration.h"
 #include "service/native_host.h"
 
@@ -45,19 +43,14 @@ ProgramRole select_role(const std::vector<std::string>& arguments) {
 int run_program(int argc, char** argv) {
   // Standard error may be a pipe that nobody reads any more; writing to it must fail quietly
   // instead of ending the process, so that every role keeps its exit code.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> arguments;
-  arguments.reserve(static_cast<std::size_t>(argc));
-  for (int i = 0; i < argc; ++i) {
-    std::string argument(argv[i]);
-    if (!is_valid_utf8(argument)) {
-      write_error_line("Quorvane failed to start: an argument is not valid Unicode text");
-      return 101;
-    }
-    arguments.push_back(std::move(argument));
+  platform::use_raw_standard_streams();
+  const auto arguments = platform::program_arguments(argc, argv);
+  if (!arguments) {
+    write_error_line("Quorvane failed to start: an argument is not valid Unicode text");
+    return 101;
   }
 
-  switch (select_role(arguments)) {
+  switch (select_role(*arguments)) {
     case ProgramRole::Register:
       return report_registration(register_host());
     case ProgramRole::Unregister:

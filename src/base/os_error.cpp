@@ -1,21 +1,16 @@
 #include "base/os_error.h"
 
-#include <cstring>
-
 namespace quorvane {
 
-std::string os_error_text(int error_number) {
-  char buffer[256];
-  // The GNU strerror_r may return a static text instead of filling the buffer.
-  const char* message = strerror_r(error_number, buffer, sizeof buffer);
-  std::string text = message != nullptr ? message : "";
-  while (!text.empty() && (text.back() == ' ' || (text.back() >= '\t' && text.back() <= '\r'))) {
-    text.pop_back();
+std::string format_os_error(std::string message, int error_code) {
+  while (!message.empty() &&
+         (message.back() == ' ' || (message.back() >= '\t' && message.back() <= '\r'))) {
+    message.pop_back();
   }
-  text += " (os error ";
-  text += std::to_string(error_number);
-  text += ')';
-  return text;
+  message += " (os error ";
+  message += std::to_string(error_code);
+  message += ')';
+  return message;
 }
 
 }  // namespace quorvane

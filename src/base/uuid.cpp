@@ -1,10 +1,8 @@
 #include "base/uuid.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstddef>
-#include <cstdlib>
+
+#include "base/random_bytes.h"
 
 namespace quorvane {
 namespace {
@@ -48,18 +46,7 @@ std::optional<Uuid> parse_digits(std::string_view text, bool hyphenated) {
 
 Uuid random_uuid_v4() {
   Uuid uuid;
-  std::size_t filled = 0;
-  while (filled < uuid.bytes.size()) {
-    const ssize_t got = getrandom(uuid.bytes.data() + filled, uuid.bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      // Without the kernel's generator no identity can be trusted to be unique.
-      std::abort();
-    }
-    filled += static_cast<std::size_t>(got);
-  }
+  fill_random_bytes(uuid.bytes);
   uuid.bytes[6] = static_cast<std::uint8_t>((uuid.bytes[6] & 0x0FU) | 0x40U);
   uuid.bytes[8] = static_cast<std::uint8_t>((uuid.bytes[8] & 0x3FU) | 0x80U);
   return uuid;

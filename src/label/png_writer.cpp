@@ -1,22 +1,19 @@
 #include "label/png_writer.h"
 
 #include <png.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <utility>
 #include <vector>
 
-#include "base/os_error.h"
+#include "base/file_io.h"
 
 namespace quorvane {
 
 namespace {
 
+// The file is encoded in memory and written whole, so the bytes reach the disk through the
+// system's own file calls.
 struct WriteState {
-  std::FILE* file = nullptr;
+  std::string bytes;
   std::string error;
 };
 
@@ -30,10 +27,7 @@ void write_warning(png_structp, png_const_charp) {}
 
 void write_bytes(png_structp png, png_bytep data, png_size_t length) {
   auto* state = static_cast<WriteState*>(png_get_io_ptr(png));
-  if (std::fwrite(data, 1, length, state->file) != length) {
-    state->error = os_error_text(errno);
-    png_error(png, "write failed");
-  }
+  state->bytes.append(reinterpret_cast<const char*>(data), length);
 }
 
 void flush_bytes(png_structp) {}
@@ -42,36 +36,6 @@ struct PngWriter {
   png_structp png = nullptr;
   png_infop info = nullptr;
   ~PngWriter() { png_destroy_write_struct(&png, info != nullptr ? &info : nullptr); }
-};
-
-// The file being written, closed at the end of the scope and removed unless it was finished,
-// so that a failed write (a full disk) leaves no partial file behind.
-class OutputFile {
- public:
-  explicit OutputFile(const std::filesystem::path& path)
-      : path_(path), file_(std::fopen(path.c_str(), "wb")), opened_(file_ != nullptr) {}
-  ~OutputFile() {
-    if (file_ != nullptr) std::fclose(file_);
-    if (opened_ && !finished_) ::unlink(path_.c_str());
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  [[nodiscard]] std::FILE* get() const { return file_; }
-
-  // Closes the file; it stays when that succeeds. Fails with the OS error text.
-  std::expected<void, std::string> finish() {
-    std::FILE* file = std::exchange(file_, nullptr);
-    if (std::fclose(file) != 0) return std::unexpected(os_error_text(errno));
-    finished_ = true;
-    return {};
-  }
-
- private:
-  const std::filesystem::path& path_;
-  std::FILE* file_;
-  bool opened_;
-  bool finished_ = false;
 };
 
 bool encode(PngWriter& writer, WriteState& state, const GrayImage& image,
@@ -94,9 +58,7 @@ bool encode(PngWriter& writer, WriteState& state, const GrayImage& image,
 
 std::expected<void, std::string> write_gray_png(const std::filesystem::path& path,
                                                 const GrayImage& image) {
-  OutputFile file(path);
-  if (file.get() == nullptr) return std::unexpected(os_error_text(errno));
-  WriteState state{file.get(), {}};
+  WriteState state;
   PngWriter writer;
   writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, write_fail, write_warning);
   if (writer.png == nullptr) return std::unexpected(std::string("out of memory"));
@@ -104,7 +66,10 @@ std::expected<void, std::string> write_gray_png(const std::filesystem::path& pat
   if (writer.info == nullptr) return std::unexpected(std::string("out of memory"));
   std::vector<png_const_bytep> rows;
   if (!encode(writer, state, image, rows)) return std::unexpected(state.error);
-  return file.finish();
+  auto written = write_whole_file(path, state.bytes);
+  // A full disk must not leave a partial label behind.
+  if (!written) (void)remove_file(path);
+  return written;
 }
 
 }  // namespace quorvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -21,8 +22,9 @@ class FileLock {
   [[nodiscard]] static std::expected<FileLock, std::string> acquire(const std::filesystem::path& path);
 
  private:
-  explicit FileLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  // The open file: a descriptor on Linux, a handle on Windows; -1 is none on both.
+  explicit FileLock(std::intptr_t file) : fd_(file) {}
+  std::intptr_t fd_ = -1;
 };
 
 }  // namespace quorvane::platform

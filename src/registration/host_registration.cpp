@@ -1,13 +1,10 @@
 #include "registration/host_registration.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
+#include <optional>
 
 #include "base/file_io.h"
 #include "base/os_error.h"
+#include "base/path_text.h"
 #include "base/unicode.h"
 #include "json/value.h"
 #include "json/writer.h"
@@ -34,22 +31,9 @@ bool is_extension_identity(std::string_view piece) {
 
 // The whole file, or nothing when it cannot be read for any reason.
 std::optional<std::string> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
+  auto bytes = read_whole_file(path);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 RegistrationPlatform system_platform(const platform::RegistryTool& tool) {
@@ -109,17 +93,18 @@ std::expected<void, std::string> register_host(const RegistrationPlatform& platf
   auto manifest = manifest_path();
   if (!manifest) return std::unexpected(manifest.error());
 
-  std::error_code error;
-  std::filesystem::create_directories(manifest->parent_path(), error);
-  if (error) return std::unexpected(os_error_text(error.value()));
+  if (auto created = create_folders(manifest->parent_path()); !created) {
+    return std::unexpected(created.error());
+  }
 
   if (!executable->is_absolute()) {
     return std::unexpected(std::string("Print helper path must be absolute"));
   }
-  const std::string executable_text = executable->string();
-  if (!is_valid_utf8(executable_text)) {
+  const std::optional<std::string> executable_utf8 = path_utf8(*executable);
+  if (!executable_utf8) {
     return std::unexpected(std::string("path contains invalid UTF-8 characters"));
   }
+  const std::string& executable_text = *executable_utf8;
   auto ids = parse_extension_ids(platform.extension_id_list);
   if (!ids) return std::unexpected(ids.error());
 
@@ -129,7 +114,7 @@ std::expected<void, std::string> register_host(const RegistrationPlatform& platf
   }
 
   auto exit_code = platform.registry_tool.run(
-      {"add", std::string(kRegistryKey), "/ve", "/t", "REG_SZ", "/d", manifest->string(), "/f"});
+      {"add", std::string(kRegistryKey), "/ve", "/t", "REG_SZ", "/d", path_utf8_lossy(*manifest), "/f"});
   if (!exit_code) return std::unexpected(spawn_error_text(exit_code.error()));
   if (*exit_code != 0) {
     return std::unexpected(std::string("Unable to register the print helper with Chrome"));
@@ -148,18 +133,17 @@ std::expected<void, std::string> unregister_host(const RegistrationPlatform& pla
 
   auto executable = platform.executable_path();
   if (!executable) return std::unexpected(executable.error());
-  const std::string executable_text = executable->string();
+  const std::optional<std::string> executable_text = path_utf8(*executable);
   const json::Value* path = value->is_object() ? value->find("path") : nullptr;
-  if (path == nullptr || !path->is_string() || !is_valid_utf8(executable_text) ||
-      path->as_string() != executable_text) {
+  if (path == nullptr || !path->is_string() || !executable_text ||
+      path->as_string() != *executable_text) {
     return {};
   }
 
   // Whether the browser's entry was there to delete does not matter: the manifest goes anyway.
   (void)platform.registry_tool.run({"delete", std::string(kRegistryKey), "/f"});
 
-  if (::unlink(manifest->c_str()) != 0) return std::unexpected(os_error_text(errno));
-  return {};
+  return remove_file(*manifest);
 }
 
 std::expected<void, std::string> register_host() {

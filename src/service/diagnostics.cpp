@@ -4,17 +4,12 @@
 #include "base/file_io.h"
 #include "base/utc_clock.h"
 #include "json/writer.h"
-#include "base/utf8_lossy.h"
+#include "base/path_text.h"
+#include "platform/platform_name.h"
 #include "store/settings_store.h"
 #include "store/store.h"
 
 namespace quorvane {
-namespace {
-
-// The platform member names the system the program runs on.
-constexpr std::string_view kPlatformName = "linux";
-
-}  // namespace
 
 json::Value::Array jobs_to_json(std::vector<PrintJobRecord> jobs) {
   json::Value::Array out;
@@ -49,7 +44,7 @@ std::expected<std::string, std::string> export_diagnostics() {
   json::Value::Object object;
   object.emplace("exportedAt", json::Value::string(format_rfc3339(utc_now())));
   object.emplace("appVersion", json::Value::string(std::string(kAppVersion)));
-  object.emplace("platform", json::Value::string(std::string(kPlatformName)));
+  object.emplace("platform", json::Value::string(std::string(platform::platform_name())));
   object.emplace("printerConfigured", json::Value::boolean(settings->printerName.has_value()));
   object.emplace("paper", json::Value::array({json::Value::real(settings->paperWidthIn),
                                               json::Value::real(settings->paperHeightIn)}));
@@ -62,7 +57,7 @@ std::expected<std::string, std::string> export_diagnostics() {
       !written) {
     return std::unexpected(written.error());
   }
-  return utf8_lossy(path.string());
+  return path_utf8_lossy(path);
 }
 
 }  // namespace quorvane

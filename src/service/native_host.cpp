@@ -9,9 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <csignal>
-
 #include "base/os_error.h"
+#include "platform/standard_streams.h"
 #include "service/request_decoder.h"
 #include "service/request_dispatch.h"
 
@@ -50,7 +49,7 @@ std::expected<ReadEnd, std::string> read_exact(int fd, std::span<char> buffer, s
     } else if (errno == EBADF || errno == EPIPE) {
       return ReadEnd::EndOfInput;
     } else {
-      return std::unexpected(os_error_text(errno));
+      return std::unexpected(last_os_error_text());
     }
   }
   return ReadEnd::Complete;
@@ -72,7 +71,7 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
     } else if (errno == EBADF) {
       return {};
     } else {
-      return std::unexpected(os_error_text(errno));
+      return std::unexpected(last_os_error_text());
     }
   }
   return {};
@@ -138,19 +137,8 @@ std::expected<void, std::string> run_native_host_loop(int input_fd, int output_f
 
 std::expected<void, std::string> run_native_host() {
   // A browser that closes the reply pipe must end the loop with an error, not kill the process.
-  std::signal(SIGPIPE, SIG_IGN);
-  // A missing standard handle stays missing: hold its number with the null device, so that no
-  // file opened later (the database, a label) takes its place and receives frames. Reading the
-  // null device ends the conversation, and writing to it drops the replies.
-  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-      const int null_fd = ::open("/dev/null", O_RDWR);
-      if (null_fd >= 0 && null_fd != fd) {
-        ::dup2(null_fd, fd);
-        ::close(null_fd);
-      }
-    }
-  }
+  platform::use_raw_standard_streams();
+  platform::hold_missing_standard_streams();
   const SystemPrintPlatform system_platform;
   const ServiceEnvironment environment{system_platform.get(), start_setup_window_process};
   return run_native_host_loop(STDIN_FILENO, STDOUT_FILENO, [&](std::span<const char> body) {

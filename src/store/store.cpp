@@ -1,10 +1,10 @@
 #include "store/store.h"
 
+#include <optional>
 #include <string>
-#include <system_error>
 
-#include "base/os_error.h"
-#include "base/unicode.h"
+#include "base/file_io.h"
+#include "base/path_text.h"
 #include "platform/known_folders.h"
 #include "store/store_sql.h"
 
@@ -27,19 +27,17 @@ std::expected<Store, StoreError> open_store() {
   }
 
   std::filesystem::path data_dir = *local / "Quorvane" / "Quorvane" / "data";
-  std::error_code error;
-  std::filesystem::create_directories(data_dir, error);
-  if (error) {
-    return std::unexpected(StoreError::file_system(os_error_text(error.value())));
+  if (auto created = create_folders(data_dir); !created) {
+    return std::unexpected(StoreError::file_system(std::move(created.error())));
   }
 
-  const std::string database_path = (data_dir / "quorvane.sqlite3").string();
-  if (!is_valid_utf8(database_path) || database_path.find('\0') != std::string::npos) {
+  const std::optional<std::string> database_path = path_utf8(data_dir / "quorvane.sqlite3");
+  if (!database_path || database_path->find('\0') != std::string::npos) {
     return std::unexpected(
         StoreError::database("database path is not valid UTF-8 text"));
   }
 
-  auto connection = SqliteConnection::open(database_path, kOpenFlags);
+  auto connection = SqliteConnection::open(*database_path, kOpenFlags);
   if (!connection) {
     return std::unexpected(connection.error());
   }

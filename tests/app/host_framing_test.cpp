@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "host_session.h"
+#include "support/os_failures.h"
 
 namespace quorvane::testing {
 namespace {
@@ -64,7 +65,7 @@ TEST(HostFraming, ReplyPipeClosedByTheReaderIsReported) {
   const auto run = run_program_with_closed_output(kExecutable, {"--native-host"},
                                                   native_frame(kGetStatus), session.environment());
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.standard_error, "native messaging host failed: Broken pipe (os error 32)\n");
+  EXPECT_EQ(run.standard_error, "native messaging host failed: " + reader_gone_text() + "\n");
 }
 
 // Some browsers hand over non-blocking pipes: a read before the next request has arrived, or a

@@ -2,11 +2,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <future>
+#include <optional>
 #include <thread>
 
 #include "host_session.h"
+#include "platform/file_lock.h"
 
 namespace quorvane::testing {
 namespace {
@@ -25,6 +26,8 @@ std::string random_job(std::string_view job_id, std::string_view listing = "list
          R"(","showId":"s1","listingId":")" + std::string(listing) +
          R"(","groupPrefix":"F","sequence":"24","code":"F24","detectedAt":"2026-12-16T05:00:00Z"}})";
 }
+
+const std::string kGetStatus = R"({"type":"get_status","version":1})";
 
 const std::string kDefaultSetup =
     R"({"ok":true,"setup":{"printers":[],"recentJobs":[],"settings":{"dpi":203,"logoData":null,"offsetXMm":0.0,"offsetYMm":0.0,"paperHeightIn":1.0,"paperWidthIn":2.0,"paused":false,"prefixes":["A","B","C","D","E","F","G"],"printerName":null,"scalePercent":100.0}},"status":"ready"})";
@@ -158,54 +161,25 @@ TEST(HostRequests, OpenSettingsAnswersWhileTheSetupProcessStarts) {
   EXPECT_TRUE(std::filesystem::exists(manifest)) << "no desktop process ran: " << manifest;
 }
 
-// An upgrade replaces or removes the running executable's file while a host runs; the setup
-// window must still open, from the program now installed at the path, or else from the running one.
-TEST(HostRequests, OpenSettingsAfterAnUpgradeStartsTheInstalledOrTheRunningProgram) {
-  namespace fs = std::filesystem;
-  const std::string get_status = R"({"type":"get_status","version":1})";
-  const std::string open_settings = R"({"type":"open_settings","version":1})";
-  const std::string opened = R"({"ok":true,"status":"ready","message":"Settings opened"})";
-  const auto wait_for = [](const fs::path& path) {
-    for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return fs::exists(path);
-  };
-
+TEST(HostRequests, HostsWaitForTheOperationsLockAndThenBothAnswer) {
   HostSession session;
-  TempDir install;
-  const fs::path program = install.path() / "quorvane";
-  {
-    fs::copy_file(kExecutable, program);
-    ProgramConversation host(program, {"--native-host"}, session.environment());
-    ASSERT_EQ(host.exchange(get_status), R"({"ok":true,"status":"ready","configured":false})");
-    // The new version, a stand-in that notes how it was started, is moved into place.
-    const fs::path marker = install.path() / "started";
-    std::ofstream(install.path() / "new") << "#!/bin/sh\necho \"$@\" > '" << marker.string()
-                                          << ".tmp' && mv '" << marker.string() << ".tmp' '"
-                                          << marker.string() << "'\n";
-    fs::permissions(install.path() / "new", fs::perms::owner_all);
-    fs::rename(install.path() / "new", program);
-    EXPECT_EQ(host.exchange(open_settings), opened);
-    ASSERT_TRUE(wait_for(marker)) << "the installed program was not started";
-    std::ifstream in(marker);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "--gui\n");
-    const auto run = host.finish();
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.standard_error, "");
-  }
-  {
-    fs::remove(program);
-    fs::copy_file(kExecutable, program);
-    ProgramConversation host(program, {"--native-host"}, session.environment());
-    ASSERT_EQ(host.exchange(get_status), R"({"ok":true,"status":"ready","configured":false})");
-    fs::remove(program);
-    EXPECT_EQ(host.exchange(open_settings), opened);
-    // The running program started in the desktop role: it refreshed the browser registration.
-    const auto manifest = session.data_dir().parent_path().parent_path().parent_path() / "Quorvane" /
-                          "com.quorvane.host.json";
-    EXPECT_TRUE(wait_for(manifest)) << "no desktop process ran";
-    const auto run = host.finish();
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.standard_error.find("native messaging host failed"), std::string::npos) << run.standard_error;
+  const std::string ready = R"({"ok":true,"status":"ready","configured":false})";
+  ASSERT_EQ(session.replies({kGetStatus}), std::vector<std::string>{ready});
+  auto lock = platform::FileLock::acquire(session.data_dir() / "operations.lock");
+  ASSERT_TRUE(lock) << lock.error();
+  std::optional<platform::FileLock> held(std::move(*lock));
+
+  auto first = std::async(std::launch::async, [&] { return session.serve({kGetStatus}); });
+  auto second = std::async(std::launch::async, [&] { return session.serve({kGetStatus}); });
+  EXPECT_EQ(first.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout)
+      << "a host answered while another process held the lock";
+  held.reset();
+
+  for (auto* run : {&first, &second}) {
+    const auto result = run->get();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(split_frames(result.standard_output), std::vector<std::string>{ready});
   }
 }
 

@@ -6,11 +6,11 @@ namespace quorvane::testing {
 
 HostSession::HostSession() {
   environment_ = {
-      {"HOME", home_.path().string()},
+      {"HOME", home_.home().string()},
       {"XDG_DATA_HOME", ""},
       {"XDG_CONFIG_HOME", ""},
-      {"CUPS_SERVER", (home_.path() / "no-print-server.sock").string()},
-      {"CUPS_SERVERROOT", home_.path().string()},
+      {"CUPS_SERVER", (home_.home() / "no-print-server.sock").string()},
+      {"CUPS_SERVERROOT", home_.home().string()},
       // A setup window that a request starts must fail quickly instead of opening on a display.
       {"DISPLAY", ""},
       {"WAYLAND_DISPLAY", ""},
@@ -18,7 +18,7 @@ HostSession::HostSession() {
 }
 
 std::filesystem::path HostSession::data_dir() const {
-  return home_.path() / ".local" / "share" / "Quorvane" / "Quorvane" / "data";
+  return home_.data_dir();
 }
 
 ProgramRun HostSession::serve_raw(const std::string& input, const std::vector<std::string>& arguments) {

@@ -26,7 +26,7 @@ class HostSession {
   std::vector<std::string> replies(const std::vector<std::string>& bodies);
 
  private:
-  TempDir home_;
+  TempHome home_;
   std::map<std::string, std::string> environment_;
 };
 

@@ -27,19 +27,6 @@ void copy_font(const fs::path& from, const fs::path& to) {
   fs::copy_file(from, to);
 }
 
-TEST(FontFolders, FollowXdgDataFoldersThenHome) {
-  EnvScope dirs("XDG_DATA_DIRS", "/a:relative:/b/:");
-  EnvScope data_home("XDG_DATA_HOME", "/home/x/data");
-  EnvScope home("HOME", "/home/x");
-  EXPECT_EQ(system_font_folders(),
-            (std::vector<fs::path>{"/a/fonts", "/b//fonts", "/home/x/data/fonts", "/home/x/.fonts"}));
-  EnvScope no_dirs("XDG_DATA_DIRS", nullptr);
-  EnvScope no_data_home("XDG_DATA_HOME", nullptr);
-  EXPECT_EQ(system_font_folders(),
-            (std::vector<fs::path>{"/usr/local/share/fonts", "/usr/share/fonts",
-                                   "/home/x/.local/share/fonts", "/home/x/.fonts"}));
-}
-
 TEST(FontDatabase, PicksBoldUprightNormalWidthFromTheFamily) {
   FontDatabase database("Liberation Sans");
   const fs::path folders[] = {kLiberation};
@@ -73,9 +60,7 @@ TEST(FontDatabase, ReadsOnlyFilesWithFontExtensionsInOneCase) {
   copy_font(kLiberation / "LiberationSans-Bold.ttf", dir.path() / "other.woff");
   fs::create_directories(dir.path() / "broken");
   {
-    std::FILE* f = std::fopen((dir.path() / "broken" / "junk.otf").c_str(), "wb");
-    std::fputs("not a font", f);
-    std::fclose(f);
+    std::ofstream(dir.path() / "broken" / "junk.otf", std::ios::binary) << "not a font";
   }
   FontDatabase database("Liberation Sans");
   const fs::path folders[] = {dir.path(), dir.path() / "missing"};

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <thread>
 
+#include "support/os_failures.h"
 #include "support/temp_dir.h"
 
 namespace quorvane::platform {
@@ -61,7 +62,7 @@ TEST(FileLock, UnopenableFileGivesTheSystemText) {
   testing::TempDir dir;
   auto lock = FileLock::acquire(dir.path() / "missing-folder" / "operations.lock");
   ASSERT_FALSE(lock.has_value());
-  EXPECT_EQ(lock.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(lock.error(), testing::missing_folder_text());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "store/job_journal.h"
 #include "store/settings_store.h"
 #include "store/store.h"
+#include "support/os_failures.h"
 #include "support/temp_dir.h"
 
 namespace quorvane {
@@ -70,7 +71,7 @@ TEST(Diagnostics, FileHoldsTheSummaryInItsPrettyForm) {
                                "    2.0,\n"
                                "    1.0\n"
                                "  ],\n"
-                               "  \"platform\": \"linux\",\n"
+                               "  \"platform\": \"" + testing::platform_name() + "\",\n"
                                "  \"printerConfigured\": true\n"
                                "}";
   EXPECT_EQ(without_export_time(read_file(file)), expected);
@@ -130,15 +131,14 @@ TEST(Diagnostics, UnwritableFileGivesTheSystemText) {
   const auto now = std::chrono::system_clock::now();
   for (int offset = -1; offset <= 3; ++offset) {
     const std::time_t t = std::chrono::system_clock::to_time_t(now + std::chrono::seconds(offset));
-    std::tm utc{};
-    gmtime_r(&t, &utc);
+    const std::tm utc = *std::gmtime(&t);
     char name[64];
     std::strftime(name, sizeof name, "diagnostics-%Y%m%d-%H%M%S.json", &utc);
     std::filesystem::create_directories(home.data_dir() / name);
   }
   auto path = export_diagnostics();
   ASSERT_FALSE(path.has_value());
-  EXPECT_EQ(path.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(path.error(), testing::folder_opened_as_file_text());
 }
 
 }  // namespace

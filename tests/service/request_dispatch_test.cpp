@@ -6,6 +6,7 @@
 
 #include "printing/fakes.h"
 #include "store/store.h"
+#include "support/os_failures.h"
 #include "support/temp_dir.h"
 
 namespace quorvane {
@@ -69,7 +70,8 @@ TEST_F(RequestDispatch, LockThatCannotBeTakenIsHelperBusy) {
   ASSERT_TRUE(open_store().has_value());
   std::filesystem::create_directories(home_.data_dir() / "operations.lock");
   EXPECT_EQ(serialize_response(handle(request::GetStatus{1})),
-            R"j({"ok":false,"status":"failed","code":"HELPER_BUSY","message":"Is a directory (os error 21)"})j");
+            R"j({"ok":false,"status":"failed","code":"HELPER_BUSY","message":")j" +
+                testing::folder_opened_as_file_text() + "\"}");
 }
 
 TEST_F(RequestDispatch, UnreadableProfileRefusesEveryRequestAndIsKept) {

@@ -9,6 +9,7 @@
 #include "base/os_error.h"
 #include "database_probe.h"
 #include "store/settings_json.h"
+#include "support/os_failures.h"
 #include "support/temp_dir.h"
 
 namespace quorvane {
@@ -229,7 +230,7 @@ TEST_F(SettingsStoreTest, UnwritableLegacyFileIsAFileSystemErrorAndKeepsTheRow) 
   auto loaded = load_settings(*store_);
   ASSERT_FALSE(loaded.has_value());
   EXPECT_EQ(loaded.error().kind(), StoreError::Kind::FileSystem);
-  EXPECT_EQ(loaded.error().text(), "file system error: " + os_error_text(EISDIR));
+  EXPECT_EQ(loaded.error().text(), "file system error: " + testing::folder_opened_as_file_text());
   EXPECT_EQ(rows(), before);
 }
 

@@ -1,17 +1,24 @@
 #include "support/temp_dir.h"
 
-#include <cstdlib>
+#include <random>
+#include <string>
 #include <stdexcept>
 #include <system_error>
 
 namespace quorvane::testing {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto candidate =
+        std::filesystem::temp_directory_path() / ("quorvane-test-" + std::to_string(random()));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) {
+      path_ = candidate;
+      return;
+    }
   }
-  path_ = pattern;
+  throw std::runtime_error("no temporary folder could be made");
 }
 
 TempDir::~TempDir() {
@@ -19,35 +26,6 @@ TempDir::~TempDir() {
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(path_, ignored);
-}
-
-EnvScope::EnvScope(std::string name, const char* value) : name_(std::move(name)) {
-  if (const char* old = std::getenv(name_.c_str())) {
-    had_value_ = true;
-    old_value_ = old;
-  }
-  if (value != nullptr) {
-    setenv(name_.c_str(), value, 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
-
-EnvScope::~EnvScope() {
-  if (had_value_) {
-    setenv(name_.c_str(), old_value_.c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
-
-TempHome::TempHome()
-    : home_("HOME", dir_.path().c_str()),
-      data_home_("XDG_DATA_HOME", nullptr),
-      config_home_("XDG_CONFIG_HOME", nullptr) {}
-
-std::filesystem::path TempHome::data_dir() const {
-  return home() / ".local" / "share" / "Quorvane" / "Quorvane" / "data";
 }
 
 }  // namespace quorvane::testing

@@ -36,10 +36,15 @@ class EnvScope {
 };
 
 // A temporary HOME with the XDG folders unset, so that every per-user path of the program lands
-// inside it. Data folder: home()/.local/share/Quorvane/Quorvane/data.
+// inside it. Data folder: home()/.local/share/Quorvane/Quorvane/data. Windows gives no way to move
+// a process's known folders, so there the program's folders under the real LocalAppData are
+// emptied at both ends of the scope instead, and tests that use them run one at a time.
 class TempHome {
  public:
   TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
   const std::filesystem::path& home() const { return dir_.path(); }
   std::filesystem::path data_dir() const;
 

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs the Windows build's test suite under Wine, after scripts/build-windows.sh. The Wine prefix
+# is made afresh inside the build folder, and one wine server serves the whole suite, so that no
+# test pays for starting it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-windows"
+wine_dir=/usr/lib/wine
+export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all
+# No menu entries under $HOME, and no offer to install Mono or Gecko.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+
+rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
+"$wine_dir/wineserver" -p >/dev/null 2>&1
+trap '"$wine_dir/wineserver" -k || true' EXIT
+"$wine_dir/wine64" wineboot -i >/dev/null 2>&1
+
+# The tests share the user's real LocalAppData inside the prefix: they run one at a time.
+ctest --test-dir "$build" --output-on-failure -j 1 | tee "$build/ctest.log"

@@ -1,0 +1,38 @@
+#include "platform/standard_streams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "base/unicode.h"
+
+namespace quorvane::platform {
+
+void use_raw_standard_streams() { std::signal(SIGPIPE, SIG_IGN); }
+
+void hold_missing_standard_streams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      const int null_fd = ::open("/dev/null", O_RDWR);
+      if (null_fd >= 0 && null_fd != fd) {
+        ::dup2(null_fd, fd);
+        ::close(null_fd);
+      }
+    }
+  }
+}
+
+std::optional<std::vector<std::string>> program_arguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<std::size_t>(argc));
+  for (int i = 0; i < argc; ++i) {
+    std::string argument(argv[i]);
+    if (!is_valid_utf8(argument)) return std::nullopt;
+    arguments.push_back(std::move(argument));
+  }
+  return arguments;
+}
+
+}  // namespace quorvane::platform
