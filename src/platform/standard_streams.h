@@ -1,5 +1,6 @@
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@ void use_raw_standard_streams();
 // later takes its place and receives frames: reading it ends the conversation, and writing to it
 // drops the bytes.
 void hold_missing_standard_streams();
+
+// Waits until `fd` can be read, or written when `for_writing`. The browser may hand over a
+// non-blocking pipe, which answers "try again" while the next request is still on its way.
+// Fails with the operating system's error text.
+[[nodiscard]] std::expected<void, std::string> wait_until_stream_ready(int fd, bool for_writing);
 
 // The process's arguments as UTF-8 texts, its own path first, or none when one of them is not
 // valid Unicode text.

@@ -1,7 +1,6 @@
 #include "service/native_host.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <array>
@@ -22,16 +21,6 @@ constexpr std::size_t kReplyLimit = 1'048'576;
 
 enum class ReadEnd { Complete, EndOfInput };
 
-// Waits until `fd` is ready for `events`. The browser may hand over a non-blocking pipe, which
-// answers "try again" while the next request is still on its way.
-std::expected<void, std::string> wait_until_ready(int fd, short events) {
-  pollfd ready{fd, events, 0};
-  while (::poll(&ready, 1, -1) < 0) {
-    if (errno != EINTR) return std::unexpected(os_error_text(errno));
-  }
-  return {};
-}
-
 // Reads exactly `buffer.size()` bytes, collecting short reads and retrying interrupted ones. A
 // missing input handle counts as the end of input.
 std::expected<ReadEnd, std::string> read_exact(int fd, std::span<char> buffer, std::size_t& got) {
@@ -45,7 +34,7 @@ std::expected<ReadEnd, std::string> read_exact(int fd, std::span<char> buffer, s
     } else if (errno == EINTR) {
       continue;
     } else if (errno == EAGAIN) {
-      if (auto ready = wait_until_ready(fd, POLLIN); !ready) return std::unexpected(ready.error());
+      if (auto ready = platform::wait_until_stream_ready(fd, false); !ready) return std::unexpected(ready.error());
     } else if (errno == EBADF || errno == EPIPE) {
       return ReadEnd::EndOfInput;
     } else {
@@ -67,7 +56,7 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
     } else if (errno == EINTR) {
       continue;
     } else if (errno == EAGAIN) {
-      if (auto ready = wait_until_ready(fd, POLLOUT); !ready) return ready;
+      if (auto ready = platform::wait_until_stream_ready(fd, true); !ready) return ready;
     } else if (errno == EBADF) {
       return {};
     } else {

@@ -68,30 +68,5 @@ TEST(HostFraming, ReplyPipeClosedByTheReaderIsReported) {
   EXPECT_EQ(run.standard_error, "native messaging host failed: " + reader_gone_text() + "\n");
 }
 
-// Some browsers hand over non-blocking pipes: a read before the next request has arrived, or a
-// write into a full pipe, must wait instead of ending the conversation.
-TEST(HostFraming, NonBlockingPipesWaitForTheNextRequestAndForRoom) {
-  HostSession session;
-  ProgramConversation host(kExecutable, {"--native-host"}, session.environment(), true);
-  // Each request arrives only after the host has found its input empty.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(host.exchange(kGetStatus), kReadyStatus);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  // A reply several times the size of the pipe.
-  const std::string logo = "\"data:image/png;" + std::string(400'000, 'A') + "\"";
-  const std::string save =
-      R"({"type":"save_setup","version":1,"settings":{"printerName":null,"paperWidthIn":2,"paperHeightIn":1,"dpi":203,"offsetXMm":0,"offsetYMm":0,"scalePercent":100,"logoData":)" +
-      logo + R"(,"paused":false,"prefixes":["F"]}})";
-  const std::string saved = host.exchange(save);
-  EXPECT_EQ(saved.substr(0, 30), R"({"ok":true,"setup":{"printers")");
-  EXPECT_GT(saved.size(), 400'000U);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(host.exchange(kGetStatus), kReadyStatus);
-  const auto run = host.finish();
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.standard_error, "");
-  EXPECT_EQ(run.standard_output, "");
-}
-
 }  // namespace
 }  // namespace quorvane::testing

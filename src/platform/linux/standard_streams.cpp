@@ -1,16 +1,26 @@
 #include "platform/standard_streams.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 
+#include "base/os_error.h"
 #include "base/unicode.h"
 
 namespace quorvane::platform {
 
 void use_raw_standard_streams() { std::signal(SIGPIPE, SIG_IGN); }
+
+std::expected<void, std::string> wait_until_stream_ready(int fd, bool for_writing) {
+  pollfd ready{fd, static_cast<short>(for_writing ? POLLOUT : POLLIN), 0};
+  while (::poll(&ready, 1, -1) < 0) {
+    if (errno != EINTR) return std::unexpected(os_error_text(errno));
+  }
+  return {};
+}
 
 void hold_missing_standard_streams() {
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {

@@ -14,6 +14,13 @@ void use_raw_standard_streams() {
   for (const int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
 }
 
+// Anonymous pipes are blocking on Windows, so "try again" does not come; should it, the next
+// attempt waits a moment instead of spinning.
+std::expected<void, std::string> wait_until_stream_ready(int, bool) {
+  Sleep(1);
+  return {};
+}
+
 // The program opens its files as Win32 handles, never as C runtime descriptors, so nothing can
 // take the place of a missing standard stream: its descriptor keeps failing with EBADF.
 void hold_missing_standard_streams() {}

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <thread>
 
-#include "host_session.h"
+#include "app/host_session.h"
 #include "support/host_process.h"
 #include "support/temp_dir.h"
 
