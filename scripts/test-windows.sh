@@ -15,5 +15,7 @@ rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
 trap '"$wine_dir/wineserver" -k || true' EXIT
 "$wine_dir/wine64" wineboot -i >/dev/null 2>&1
 
-# The tests share the user's real LocalAppData inside the prefix: they run one at a time.
-ctest --test-dir "$build" --output-on-failure -j 1 | tee "$build/ctest.log"
+# The tests share the user's real LocalAppData inside the prefix: they run one at a time. Wine
+# now and then fails to start a program at all, with no output from it; a failed test runs once
+# more.
+ctest --test-dir "$build" --output-on-failure -j 1 --repeat until-pass:2 | tee "$build/ctest.log"
