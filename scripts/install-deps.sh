@@ -12,6 +12,8 @@ packages=(
   libsqlite3-dev sqlite3
   # label rendering and logos
   libfreetype-dev libpng-dev libjpeg-dev librsvg2-dev libcairo2-dev zlib1g-dev fonts-liberation2 fonts-dejavu-core
+  # a test font of the Windows family, made from Liberation Sans at test time
+  python3-fonttools
   # WebP images embedded in SVG logos
   webp-pixbuf-loader
   # printing

@@ -43,7 +43,7 @@ RegistrationPlatform system_platform(const platform::RegistryTool& tool) {
 }  // namespace
 
 std::expected<std::filesystem::path, std::string> manifest_path() {
-  auto local = platform::local_app_data_folder();
+  auto local = platform::local_app_data_variable();
   if (!local) return std::unexpected(std::string(kLocalAppDataUnavailable));
   return *local / "Quorvane" / (std::string(kHostName) + ".json");
 }

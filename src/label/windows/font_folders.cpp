@@ -1,10 +1,40 @@
 #include "label/font_folders.h"
 
-namespace quorvane {
+#include <windows.h>
 
-// The system and per-user font folders of Windows come with the next part of the Windows build;
-// until then no system folder is searched and the family is not found.
-std::vector<std::filesystem::path> system_font_folders() { return {}; }
+#include <optional>
+#include <string>
+
+namespace quorvane {
+namespace {
+
+std::optional<std::wstring> environment(const wchar_t* name) {
+  const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring value(size, L'\0');
+  const DWORD length = ::GetEnvironmentVariableW(name, value.data(), size);
+  if (length == 0 || length >= size) return std::nullopt;
+  value.resize(length);
+  return value;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> system_font_folders() {
+  std::vector<std::filesystem::path> folders;
+  if (const auto root = environment(L"SYSTEMROOT")) {
+    folders.push_back(std::filesystem::path(*root) / L"Fonts");
+  } else {
+    folders.emplace_back(L"C:\\Windows\\Fonts\\");
+  }
+  // Fonts a user installs without administrator rights land in these two.
+  if (const auto profile = environment(L"USERPROFILE")) {
+    const std::filesystem::path home(*profile);
+    folders.push_back(home / L"AppData\\Local\\Microsoft\\Windows\\Fonts");
+    folders.push_back(home / L"AppData\\Roaming\\Microsoft\\Windows\\Fonts");
+  }
+  return folders;
+}
 
 std::string sans_serif_family_name() { return "Arial"; }
 

@@ -35,6 +35,8 @@ std::optional<std::filesystem::path> local_app_data_folder() {
   return xdg_folder("XDG_DATA_HOME", ".local/share");
 }
 
+std::optional<std::filesystem::path> local_app_data_variable() { return local_app_data_folder(); }
+
 std::optional<std::filesystem::path> roaming_app_data_folder() {
   return xdg_folder("XDG_CONFIG_HOME", ".config");
 }

@@ -4,6 +4,8 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <string>
+
 namespace quorvane::platform {
 namespace {
 
@@ -20,6 +22,16 @@ std::optional<std::filesystem::path> known_folder(REFKNOWNFOLDERID id) {
 
 std::optional<std::filesystem::path> local_app_data_folder() {
   return known_folder(FOLDERID_LocalAppData);
+}
+
+std::optional<std::filesystem::path> local_app_data_variable() {
+  const DWORD size = ::GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring value(size, L'\0');
+  const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), size);
+  if (length >= size) return std::nullopt;
+  value.resize(length);
+  return std::filesystem::path(value);
 }
 
 std::optional<std::filesystem::path> roaming_app_data_folder() {

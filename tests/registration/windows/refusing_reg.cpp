@@ -1,0 +1,2 @@
+// Stands in for reg.exe and fails as it does when a change is refused.
+int main() { return 1; }

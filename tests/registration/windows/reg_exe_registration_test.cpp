@@ -1,0 +1,175 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/os_error.h"
+#include "json/value.h"
+#include "support/host_process.h"
+#include "support/temp_dir.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramRun;
+using testing::TempDir;
+
+constexpr const char* kKey = "HKCU\\Software\\Google\\Chrome\\NativeMessagingHosts\\com.quorvane.host";
+
+ProgramRun reg(const std::vector<std::string>& arguments) {
+  return testing::run_program_with_input("C:\\windows\\system32\\reg.exe", arguments, "", {});
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The real program with LOCALAPPDATA of the test's own, against the prefix's real registry; the
+// browser's key is cleared at both ends.
+class RegExeRegistration : public ::testing::Test {
+ protected:
+  void SetUp() override { reg({"delete", kKey, "/f"}); }
+  void TearDown() override { reg({"delete", kKey, "/f"}); }
+
+  ProgramRun run(const char* role, const fs::path& program = QUORVANE_EXECUTABLE) {
+    return testing::run_program_with_input(program, {role}, "", environment_);
+  }
+  fs::path manifest() const { return local_.path() / "Quorvane" / "com.quorvane.host.json"; }
+  // The key's default value as reg.exe reports it, or nothing when the key is missing.
+  std::optional<std::string> registered_value() {
+    const ProgramRun query = reg({"query", kKey, "/ve"});
+    if (query.exit_code != 0) return std::nullopt;
+    return query.standard_output;
+  }
+
+  TempDir local_;
+  std::map<std::string, std::string> environment_{{"LOCALAPPDATA", local_.path().string()}};
+};
+
+TEST_F(RegExeRegistration, RegisterPointsTheKeyAtTheManifestAndUnregisterRemovesIt) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first registration" : "registration again");
+    const ProgramRun registered = run("--register-host");
+    EXPECT_EQ(registered.exit_code, 0) << registered.standard_error;
+    EXPECT_EQ(registered.standard_error, "");
+    const auto value = registered_value();
+    ASSERT_TRUE(value) << "no key after registration";
+    EXPECT_NE(value->find("REG_SZ"), std::string::npos) << *value;
+    EXPECT_NE(value->find(manifest().string()), std::string::npos) << *value;
+  }
+  auto parsed = json::parse_value(read_text(manifest()));
+  ASSERT_TRUE(parsed) << parsed.error().text();
+  const json::Value* path = parsed->find("path");
+  ASSERT_TRUE(path != nullptr && path->is_string());
+  // The executable as the system names it: a drive path, not the build machine's.
+  EXPECT_TRUE(fs::path(path->as_string()).is_absolute()) << path->as_string();
+  EXPECT_TRUE(path->as_string().ends_with("\\quorvane.exe")) << path->as_string();
+
+  const ProgramRun unregistered = run("--unregister-host");
+  EXPECT_EQ(unregistered.exit_code, 0) << unregistered.standard_error;
+  EXPECT_FALSE(registered_value()) << "the key survived unregistration";
+  EXPECT_FALSE(fs::exists(manifest()));
+  EXPECT_TRUE(fs::is_directory(manifest().parent_path()));
+
+  // Nothing is left to remove: still a success.
+  EXPECT_EQ(run("--unregister-host").exit_code, 0);
+}
+
+TEST_F(RegExeRegistration, UnregisterLeavesOtherRegistrationsAlone) {
+  struct Case {
+    const char* what;
+    // The manifest's new content from the registered one; empty: no manifest.
+    std::string (*rewrite)(const std::string&);
+  };
+  const Case cases[] = {
+      {"no manifest", [](const std::string&) { return std::string(); }},
+      {"path in other letter case",
+       [](const std::string& text) {
+         std::string upper = text;
+         const std::size_t at = upper.find("quorvane.exe");
+         upper.replace(at, 12, "QUORVANE.EXE");
+         return upper;
+       }},
+      {"path not a text", [](const std::string&) { return std::string(R"({"path": 7})"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(run("--register-host").exit_code, 0);
+    const std::string content = c.rewrite(read_text(manifest()));
+    if (content.empty()) {
+      fs::remove(manifest());
+    } else {
+      write_text(manifest(), content);
+    }
+    const ProgramRun unregistered = run("--unregister-host");
+    EXPECT_EQ(unregistered.exit_code, 0) << unregistered.standard_error;
+    EXPECT_TRUE(registered_value()) << "another registration's key was deleted";
+    EXPECT_EQ(fs::exists(manifest()), !content.empty());
+    reg({"delete", kKey, "/f"});
+  }
+}
+
+TEST_F(RegExeRegistration, FailuresAreReportedWithTheirTexts) {
+  {
+    SCOPED_TRACE("no LOCALAPPDATA");
+    environment_["LOCALAPPDATA"] = "";
+    for (const char* role : {"--register-host", "--unregister-host"}) {
+      const ProgramRun result = run(role);
+      EXPECT_EQ(result.exit_code, 1) << role;
+      EXPECT_EQ(result.standard_error, "Local app data unavailable\n") << role;
+    }
+    EXPECT_FALSE(registered_value());
+    environment_["LOCALAPPDATA"] = local_.path().string();
+  }
+  {
+    SCOPED_TRACE("manifest that is not JSON");
+    fs::create_directories(manifest().parent_path());
+    write_text(manifest(), "{\"path\": ");
+    const ProgramRun result = run("--unregister-host");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.standard_error.find(" at line 1 column "), std::string::npos)
+        << result.standard_error;
+    EXPECT_TRUE(fs::exists(manifest()));
+  }
+}
+
+// A copy of the program finds the registry tool beside it before the system's.
+TEST_F(RegExeRegistration, RegistryToolFailuresKeepTheNewManifest) {
+  TempDir bin;
+  const fs::path program = bin.path() / "quorvane.exe";
+  fs::copy_file(QUORVANE_EXECUTABLE, program);
+  {
+    SCOPED_TRACE("reg.exe refuses");
+    fs::copy_file(QUORVANE_REFUSING_REG, bin.path() / "reg.exe");
+    const ProgramRun result = run("--register-host", program);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.standard_error, "Unable to register the print helper with Chrome\n");
+    EXPECT_TRUE(fs::exists(manifest()));
+  }
+  {
+    SCOPED_TRACE("reg.exe cannot be started");
+    fs::remove(manifest());
+    write_text(bin.path() / "reg.exe", "not a program");
+    const ProgramRun result = run("--register-host", program);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.standard_error, os_error_text(ERROR_BAD_EXE_FORMAT) + "\n");
+    EXPECT_TRUE(fs::exists(manifest()));
+  }
+  EXPECT_FALSE(registered_value());
+}
+
+}  // namespace
+}  // namespace quorvane
