@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto font = quorvane::GlyphFont::load(std::move(*bytes), database.faces()[*match].index);
   if (!font) return 0;
   const quorvane::TextBox box{4, 4, 120, 40};
-  for (const quorvane::PositionedGlyph& glyph : font->layout_line("A1", 30.0F, box)) {
+  const auto glyphs = font->layout_line("A1", 30.0F, box);
+  if (!glyphs) return 0;
+  for (const quorvane::PositionedGlyph& glyph : *glyphs) {
     const std::vector<std::uint8_t> coverage = font->rasterize(glyph);
     check(coverage.size() == std::size_t{glyph.width} * glyph.height);
   }
