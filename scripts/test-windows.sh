@@ -10,7 +10,10 @@ export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all
 # No menu entries under $HOME, and no offer to install Mono or Gecko.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 
-rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
+# The wine server keeps its socket folder under TMPDIR: inside the build folder, nothing of the
+# suite is left in /tmp.
+export TMPDIR="$build/tmp"
+rm -rf "$WINEPREFIX" "$TMPDIR" && mkdir -p "$WINEPREFIX" "$TMPDIR"
 "$wine_dir/wineserver" -p >/dev/null 2>&1
 trap '"$wine_dir/wineserver" -k || true' EXIT
 "$wine_dir/wine64" wineboot -i >/dev/null 2>&1
