@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows build's test suite under Wine, after scripts/build-windows.sh. The Wine prefix
 # is made afresh inside the build folder, and one wine server serves the whole suite, so that no
-# test pays for starting it.
+# test pays for starting it. Arguments go to ctest (for example -R to run some tests only).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-windows"
@@ -21,4 +21,4 @@ trap '"$wine_dir/wineserver" -k || true' EXIT
 # The tests share the user's real LocalAppData inside the prefix: they run one at a time. Wine
 # now and then fails to start a program at all, with no output from it; a failed test runs once
 # more.
-ctest --test-dir "$build" --output-on-failure -j 1 --repeat until-pass:2 | tee "$build/ctest.log"
+ctest --test-dir "$build" --output-on-failure -j 1 --repeat until-pass:2 "$@" | tee "$build/ctest.log"
