@@ -14,8 +14,8 @@
 namespace quorvane::platform {
 namespace {
 
-// The time-out as COMMTIMEOUTS takes it. A constant of 0 would make reads return at once, and
-// MAXDWORD together with the two MAXDWORD read fields is refused.
+// The time-out as COMMTIMEOUTS takes it. With the two read fields at MAXDWORD, a read waits for
+// its first byte only when the constant lies above 0 and below MAXDWORD.
 DWORD timeout_milliseconds(std::chrono::milliseconds timeout) {
   return static_cast<DWORD>(
       std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 1, MAXDWORD - 1));
@@ -26,36 +26,36 @@ DWORD piece_size(std::size_t size) {
   return static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
 }
 
+// Hands `bytes` to `call` (ReadFile or WriteFile on the port) piece by piece until all have gone.
+// With the port's time-outs, a call that moved no byte is one that ran out of time; a call that
+// moved some returns early, and the rest goes in the next one.
+template <typename Byte, typename Call>
+std::expected<void, std::string> transfer_all(std::span<Byte> bytes, Call call) {
+  while (!bytes.empty()) {
+    DWORD moved = 0;
+    if (!call(bytes.data(), piece_size(bytes.size()), &moved)) {
+      return std::unexpected(last_os_error_text());
+    }
+    if (moved == 0) return std::unexpected(std::string(kSerialTimedOut));
+    bytes = bytes.subspan(moved);
+  }
+  return {};
+}
+
 class ComPort final : public SerialPort {
  public:
   explicit ComPort(UniqueHandle handle) : handle_(std::move(handle)) {}
 
-  // The port's write time-out ends a call that has handed over nothing with a count of 0; a
-  // partial count is a call that ran out of time after some bytes, and the rest goes next.
   std::expected<void, std::string> write_all(std::span<const std::uint8_t> bytes) override {
-    while (!bytes.empty()) {
-      DWORD written = 0;
-      if (!::WriteFile(handle_.get(), bytes.data(), piece_size(bytes.size()), &written, nullptr)) {
-        return std::unexpected(last_os_error_text());
-      }
-      if (written == 0) return std::unexpected(std::string(kSerialTimedOut));
-      bytes = bytes.subspan(written);
-    }
-    return {};
+    return transfer_all(bytes, [&](const std::uint8_t* data, DWORD size, DWORD* written) {
+      return ::WriteFile(handle_.get(), data, size, written, nullptr);
+    });
   }
 
-  // With the read time-outs set at open, a call returns as soon as any byte is there, and with
-  // none when no byte came within the time-out.
   std::expected<void, std::string> read_exact(std::span<std::uint8_t> bytes) override {
-    while (!bytes.empty()) {
-      DWORD read = 0;
-      if (!::ReadFile(handle_.get(), bytes.data(), piece_size(bytes.size()), &read, nullptr)) {
-        return std::unexpected(last_os_error_text());
-      }
-      if (read == 0) return std::unexpected(std::string(kSerialTimedOut));
-      bytes = bytes.subspan(read);
-    }
-    return {};
+    return transfer_all(bytes, [&](std::uint8_t* data, DWORD size, DWORD* read) {
+      return ::ReadFile(handle_.get(), data, size, read, nullptr);
+    });
   }
 
   std::expected<void, std::string> purge_input() override {
