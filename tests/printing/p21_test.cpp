@@ -20,7 +20,6 @@ namespace quorvane {
 namespace {
 
 using testing::P21Simulator;
-
 using testing::kP21QueryAndJob;
 using testing::kP21SentOnCom5;
 using testing::kP21TimedOutText;
