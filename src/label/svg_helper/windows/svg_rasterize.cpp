@@ -21,6 +21,8 @@
 #define realloc quorvane_budget_realloc
 #define free quorvane_budget_free
 #define NSVG_EXPORT static
+// This copy comes from SDL2_image, which marks its sort callback with SDL's calling convention.
+#define SDLCALL
 #define NANOSVG_IMPLEMENTATION
 #include <nanosvg.h>
 #define NANOSVGRAST_IMPLEMENTATION
@@ -28,6 +30,7 @@
 #undef malloc
 #undef realloc
 #undef free
+#undef SDLCALL
 
 namespace quorvane {
 
@@ -137,7 +140,8 @@ std::expected<ParsedDocument, SvgRenderFailure> parse_document(std::vector<std::
   text.push_back(0);
   std::unique_ptr<NSVGparser, ParserDelete> parser(nsvg__createParser());
   parser->dpi = kPixelsPerInch;
-  RootWatch watch{parser.get()};
+  RootWatch watch;
+  watch.parser = parser.get();
   nsvg__parseXML(reinterpret_cast<char*>(text.data()), on_start, on_end, on_content, &watch);
   if (!watch.svg_root) return std::unexpected(svg_failure(kNoSvgRoot));
   // A width or height that is not absolute (a percentage) counts as missing.
