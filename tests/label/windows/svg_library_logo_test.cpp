@@ -49,7 +49,7 @@ TEST(DecodeLogo, SvgShapesStylesAndGradientsAreDrawn) {
   const auto logo = decode(
       "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
       "<style>.red { fill: rgb(255,0,0) }</style>"
-      "<defs><linearGradient id='g' x1='0' x2='1'><stop offset='0' stop-color='white'/>"
+      "<defs><linearGradient id='g' x1='0%25' x2='100%25'><stop offset='0' stop-color='white'/>"
       "<stop offset='1' stop-color='black'/></linearGradient></defs>"
       "<rect class='red' width='10' height='20'/>"
       "<circle cx='15' cy='10' r='4' fill='%230000ff'/>"

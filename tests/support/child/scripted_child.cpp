@@ -55,6 +55,12 @@ int hold(std::size_t mib) {
 
 int main() {
 #ifdef _WIN32
+  // As the renderer does: a crash ends the process with the exception's code, with no dialog and
+  // under Wine no debugger writing its report into the output.
+  ::SetUnhandledExceptionFilter([](EXCEPTION_POINTERS* info) -> LONG {
+    ::TerminateProcess(::GetCurrentProcess(), info->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+  });
   _setmode(0, _O_BINARY);
   _setmode(1, _O_BINARY);
 #endif

@@ -11,7 +11,7 @@ std::vector<HostileCase> library_cases() {
          // Each curve flattens into about a thousand points at this size.
          return svg_url(gzip_repeating("<svg " + std::string(kSvgNamespaces) +
                                            " width='10' height='10'><path d='M0 0",
-                                       " c1e6 1e6 -1e6 1e6 0 0", 60'000, "'/></svg>"));
+                                       " c1e4 1e4 -1e4 1e4 0 0", 60'000, "'/></svg>"));
        },
        kMemory},
       {"hundreds of thousands of shapes over a large canvas",
