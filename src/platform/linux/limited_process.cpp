@@ -226,12 +226,4 @@ std::expected<LimitedProcessEnd, std::string> LimitedProcess::finish() {
   return end;
 }
 
-std::expected<LimitedProcessEnd, std::string> run_limited_process(
-    const std::filesystem::path& program, std::span<const std::uint8_t> input,
-    const ProcessLimits& limits) {
-  auto process = LimitedProcess::start(program, input, limits);
-  if (!process) return std::unexpected(process.error());
-  return process->finish();
-}
-
 }  // namespace quorvane::platform

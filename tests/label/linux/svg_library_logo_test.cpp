@@ -11,7 +11,6 @@
 namespace quorvane {
 namespace {
 
-using testing::base64;
 using testing::text_of;
 
 std::expected<GrayImage, LabelError> decode(std::string_view logo) {
@@ -25,12 +24,7 @@ TEST(DecodeLogo, BrokenSvgGivesTheXmlReadersFaultAndPosition) {
 }
 
 TEST(DecodeLogo, SvgDrawsImagesEmbeddedAsDataUrls) {
-  const std::string inner = testing::png_url(testing::make_png(1, 1, 0, {0}));
-  const auto embedded = decode(
-      "data:image/svg+xml;base64," +
-      base64("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
-             "width='8' height='8'><image width='8' height='8' preserveAspectRatio='none' "
-             "xlink:href='" + inner + "'/></svg>"));
+  const auto embedded = decode(testing::embedded_black_png_logo());
   ASSERT_TRUE(embedded) << text_of(embedded);
   EXPECT_EQ(embedded->pixels[4 * 8 + 4], 0);
 }

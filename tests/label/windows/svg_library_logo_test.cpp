@@ -12,7 +12,6 @@ namespace quorvane {
 namespace {
 
 using testing::all_equal;
-using testing::base64;
 using testing::text_of;
 
 std::expected<GrayImage, LabelError> decode(std::string_view logo) {
@@ -63,12 +62,7 @@ TEST(DecodeLogo, SvgShapesStylesAndGradientsAreDrawn) {
 }
 
 TEST(DecodeLogo, SvgEmbeddedImagesAreNotDrawn) {
-  const std::string inner = testing::png_url(testing::make_png(1, 1, 0, {0}));
-  const auto embedded = decode(
-      "data:image/svg+xml;base64," +
-      base64("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
-             "width='8' height='8'><image width='8' height='8' preserveAspectRatio='none' "
-             "xlink:href='" + inner + "'/></svg>"));
+  const auto embedded = decode(testing::embedded_black_png_logo());
   ASSERT_TRUE(embedded) << text_of(embedded);
   EXPECT_TRUE(all_equal(*embedded, 255));
 }
