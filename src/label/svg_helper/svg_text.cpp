@@ -68,6 +68,7 @@ std::expected<std::vector<std::uint8_t>, SvgRenderFailure> checked_svg_text(std:
     if (!unpacked) return std::unexpected(svg_failure("provided data has a malformed GZip content"));
     text = std::move(*unpacked);
   } else {
+    text.reserve(data.size() + 1);
     text.assign(data.begin(), data.end());
   }
   if (!is_utf8(text)) return std::unexpected(svg_failure("provided data has not an UTF-8 encoding"));

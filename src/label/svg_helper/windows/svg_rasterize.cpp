@@ -133,8 +133,8 @@ struct ParsedDocument {
   SvgDocumentSize size;
 };
 
-// Parses `text` in place (it must end in a NUL), at the document's own size, one user unit a
-// pixel at that size.
+// Parses `text` in place, after adding the terminator the library reads up to, at the
+// document's own size.
 std::expected<ParsedDocument, SvgRenderFailure> parse_document(std::vector<std::uint8_t>& text) {
   if (std::find(text.begin(), text.end(), 0) != text.end()) return std::unexpected(svg_failure(kNulCharacter));
   text.push_back(0);
