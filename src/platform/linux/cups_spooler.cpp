@@ -7,6 +7,7 @@
 #include <cstring>
 #include <expected>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +99,8 @@ std::string millimetres(int tenths) {
   return text;
 }
 
+// Encoded once into a buffer of the largest size the page can take, and quickly: the document
+// crosses a local connection once and is decoded at once, so a smaller file gains nothing.
 std::vector<std::uint8_t> encode_png_rgb(const std::vector<std::uint8_t>& rgb, int width,
                                          int height) {
   png_image image;
@@ -106,12 +109,12 @@ std::vector<std::uint8_t> encode_png_rgb(const std::vector<std::uint8_t>& rgb, i
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) return {};
-  std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr)) return {};
-  out.resize(size);
-  return out;
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  // Left unfilled: only the bytes written are touched.
+  auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  if (!png_image_write_to_memory(&image, buffer.get(), &size, 0, rgb.data(), 0, nullptr)) return {};
+  return std::vector<std::uint8_t>(buffer.get(), buffer.get() + size);
 }
 
 struct OpenPrinter {
