@@ -7,6 +7,7 @@
 #include <cstring>
 #include <expected>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,7 +21,8 @@
 // default resolution; the document is created at start_doc, the page goes out as a PNG document
 // at end_page, and end_doc waits for the scheduler to accept it. Every call that asks the
 // scheduler something does so over a connection of its own, closed before the call returns or,
-// for a device context, when the context is deleted.
+// for a device context, when the context is deleted. A device context made right after its
+// printer's handle was closed takes the destination the handle found.
 
 namespace quorvane::platform {
 namespace {
@@ -120,6 +122,7 @@ std::vector<std::uint8_t> encode_png_rgb(const std::vector<std::uint8_t>& rgb, i
 struct OpenPrinter {
   std::string name;
   DestPtr dest;
+  InfoPtr info;
   int dpi = kFallbackDpi;
   int default_width_tenths = 0;
   int default_length_tenths = 0;
@@ -163,6 +166,7 @@ class CupsSpooler final : public Spooler {
   bool open_printer(const char16_t* printer_name, PrinterHandle* handle) override {
     if (handle == nullptr) return fail(kErrorInvalidParameter, "invalid parameter");
     *handle = 0;
+    just_closed_.reset();
     OpenPrinter printer;
     printer.name = to_utf8(printer_name);
     CupsConnection http = connect();
@@ -170,10 +174,11 @@ class CupsSpooler final : public Spooler {
     auto dest = find_dest(http.get(), printer.name);
     if (!dest) return fail_lookup(http.get(), dest.error());
     printer.dest = std::move(*dest);
-    if (InfoPtr info{cupsCopyDestInfo(http.get(), printer.dest.get())}) {
-      printer.dpi = printer_dpi(http.get(), printer.dest.get(), info.get());
+    printer.info.reset(cupsCopyDestInfo(http.get(), printer.dest.get()));
+    if (printer.info) {
+      printer.dpi = printer_dpi(http.get(), printer.dest.get(), printer.info.get());
       cups_size_t size{};
-      if (cupsGetDestMediaDefault(http.get(), printer.dest.get(), info.get(), 0, &size)) {
+      if (cupsGetDestMediaDefault(http.get(), printer.dest.get(), printer.info.get(), 0, &size)) {
         printer.default_width_tenths = size.width / 10;
         printer.default_length_tenths = size.length / 10;
       }
@@ -205,7 +210,10 @@ class CupsSpooler final : public Spooler {
   }
 
   bool close_printer(PrinterHandle handle) override {
-    if (printers_.erase(handle) == 0) return fail(kErrorInvalidHandle, "invalid handle");
+    auto it = printers_.find(handle);
+    if (it == printers_.end()) return fail(kErrorInvalidHandle, "invalid handle");
+    just_closed_ = std::move(it->second);
+    printers_.erase(it);
     return true;
   }
 
@@ -217,11 +225,18 @@ class CupsSpooler final : public Spooler {
     // document abandoned half-sent cannot disturb any other request.
     context.http = connect();
     if (!context.http) return 0;
-    auto dest = find_dest(context.http.get(), to_utf8(device));
-    if (!dest) return fail_lookup(context.http.get(), dest.error()), 0;
-    context.dest = std::move(*dest);
-    context.info.reset(cupsCopyDestInfo(context.http.get(), context.dest.get()));
-    if (!context.info) return fail_exchange(context.http.get()), 0;
+    const std::string name = to_utf8(device);
+    std::optional<OpenPrinter> closed = std::exchange(just_closed_, std::nullopt);
+    if (closed && closed->name == name && closed->info) {
+      context.dest = std::move(closed->dest);
+      context.info = std::move(closed->info);
+    } else {
+      auto dest = find_dest(context.http.get(), name);
+      if (!dest) return fail_lookup(context.http.get(), dest.error()), 0;
+      context.dest = std::move(*dest);
+      context.info.reset(cupsCopyDestInfo(context.http.get(), context.dest.get()));
+      if (!context.info) return fail_exchange(context.http.get()), 0;
+    }
     context.dpi = printer_dpi(context.http.get(), context.dest.get(), context.info.get());
 
     OpenPrinter defaults;
@@ -534,6 +549,11 @@ class CupsSpooler final : public Spooler {
 
   std::chrono::milliseconds answer_timeout_;
   std::map<PrinterHandle, OpenPrinter> printers_;
+  // The printer whose handle was closed last, until the next call: a print reads the printer's
+  // paper settings through a handle, closes it and at once makes its device context for the
+  // same printer, which then takes the scheduler's answer just given instead of asking again.
+  // Opening any printer drops it, so no answer outlives the print that asked for it.
+  std::optional<OpenPrinter> just_closed_;
   std::map<DeviceContext, Context> contexts_;
   std::uintptr_t handle_counter_ = 0;
   std::uint32_t last_error_ = 0;

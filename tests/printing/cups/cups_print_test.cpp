@@ -157,6 +157,36 @@ TEST_F(CupsPrintTest, OnlyNamesThePrintServerKnowsArePrinted) {
   }
 }
 
+// A print reads the paper settings through a printer handle, closes it, then makes the device
+// context; the context must draw on the queue it names, whichever handle was closed before it.
+TEST_F(CupsPrintTest, ADeviceContextDrawsAtTheResolutionOfTheQueueItNames) {
+  struct Row {
+    const char16_t* closed;  // the printer whose handle was closed just before
+    const char16_t* drawn;
+    int dpi;
+  };
+  const Row rows[] = {
+      {u"Quorvane_Label", u"Quorvane_Label", 203},
+      {u"Quorvane_Label", u"Quorvane_Raw", 300},
+      {u"Quorvane_Raw", u"Quorvane_Label", 203},
+  };
+  auto spooler = platform::system_spooler();
+  platform::DeviceMode mode{};
+  mode.dmFields = platform::kDmPaperWidth | platform::kDmPaperLength;
+  mode.dmPaperWidth = 508;
+  mode.dmPaperLength = 254;
+  for (const Row& row : rows) {
+    platform::PrinterHandle handle = 0;
+    ASSERT_TRUE(spooler->open_printer(row.closed, &handle));
+    ASSERT_TRUE(spooler->close_printer(handle));
+    platform::DeviceContext dc = spooler->create_dc(u"WINSPOOL", row.drawn, &mode);
+    ASSERT_NE(dc, 0U);
+    EXPECT_EQ(spooler->get_device_caps(dc, platform::kLogPixelsX), row.dpi);
+    EXPECT_EQ(spooler->get_device_caps(dc, platform::kHorzRes), 2 * row.dpi);
+    EXPECT_TRUE(spooler->delete_dc(dc));
+  }
+}
+
 TEST_F(CupsPrintTest, AnAbortedDocumentCancelsItsJob) {
   auto spooler = platform::system_spooler();
   const char16_t* queue = u"Quorvane_Label";
