@@ -27,11 +27,6 @@ std::expected<SqliteConnection, StoreError> SqliteConnection::open(const std::st
     sqlite3_close(db);
     return std::unexpected(StoreError::database(message + ": " + path));
   }
-  // Every commit is already on disk in the log, so closing writes nothing: without this the last
-  // connection of every process copies the log into the database and removes it, two more
-  // syncs a request and a fresh log for the next. The log is still folded in once it grows
-  // past SQLite's automatic checkpoint size.
-  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   return SqliteConnection(db);
 }
 
