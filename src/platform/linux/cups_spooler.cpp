@@ -102,20 +102,31 @@ std::string millimetres(int tenths) {
 }
 
 // Encoded once into a buffer of the largest size the page can take, and quickly: the document
-// crosses a local connection once and is decoded at once, so a smaller file gains nothing.
-std::vector<std::uint8_t> encode_png_rgb(const std::vector<std::uint8_t>& rgb, int width,
-                                         int height) {
+// crosses a local connection once and is decoded at once, so a smaller file gains nothing. A
+// page of grays only, as labels are, goes out as a gray image, a third of the pixels to encode.
+std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgb, int width, int height) {
+  std::vector<std::uint8_t> gray;
+  gray.reserve(rgb.size() / 3);
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    if (rgb[i] != rgb[i + 1] || rgb[i] != rgb[i + 2]) {
+      gray.clear();
+      break;
+    }
+    gray.push_back(rgb[i]);
+  }
+  const bool grays_only = gray.size() * 3 == rgb.size();
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
+  image.format = grays_only ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
   image.flags = PNG_IMAGE_FLAG_FAST;
   png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
   // Left unfilled: only the bytes written are touched.
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-  if (!png_image_write_to_memory(&image, buffer.get(), &size, 0, rgb.data(), 0, nullptr)) return {};
+  const std::uint8_t* pixels = grays_only ? gray.data() : rgb.data();
+  if (!png_image_write_to_memory(&image, buffer.get(), &size, 0, pixels, 0, nullptr)) return {};
   return std::vector<std::uint8_t>(buffer.get(), buffer.get() + size);
 }
 
@@ -368,7 +379,7 @@ class CupsSpooler final : public Spooler {
     if (context == nullptr) return -1;
     if (!context->in_page) return fail(kErrorInvalidParameter, "no page is open"), -1;
     context->in_page = false;
-    std::vector<std::uint8_t> png = encode_png_rgb(context->page, context->width, context->height);
+    std::vector<std::uint8_t> png = encode_png(context->page, context->width, context->height);
     context->page.clear();
     context->page.shrink_to_fit();
     if (png.empty()) return fail(kErrorGenFailure, "the page could not be encoded"), -1;
