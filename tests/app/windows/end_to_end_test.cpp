@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/host_session.h"
 #include "json/value.h"
+#include "support/chrome_host_key.h"
+#include "support/file_text.h"
 #include "support/host_process.h"
 #include "support/powershell_answers.h"
 #include "support/temp_dir.h"
@@ -19,17 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::PrinterQueryKind;
 using platform::ProcessOutput;
-
-constexpr const char* kKey = "HKCU\\Software\\Google\\Chrome\\NativeMessagingHosts\\com.quorvane.host";
-
-ProgramRun reg(const std::vector<std::string>& arguments) {
-  return run_program_with_input("C:\\windows\\system32\\reg.exe", arguments, "", {});
-}
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string save_setup(std::string_view printer) {
   return std::string(R"({"type":"save_setup","version":1,"settings":{"printerName":")") +
@@ -60,21 +49,14 @@ class InstalledProgram : public ::testing::Test {
   InstalledProgram() {
     fs::copy_file(kExecutable, program_);
     fs::copy_file(QUORVANE_POWERSHELL_DOUBLE, bin_.path() / "powershell.exe");
-    reg({"delete", kKey, "/f"});
+    delete_chrome_host_key();
     answers_.answer(PrinterQueryKind::SystemPrinters,
                     {0, R"([{"Name":"Office","Default":false},{"Name":"Label","Default":true}])", ""});
     answers_.answer(PrinterQueryKind::PairedSerialPorts,
                     {0, R"~([{"name":"Standard Serial over Bluetooth link (COM5)","address":"COM5"}])~",
                      ""});
   }
-  ~InstalledProgram() override { reg({"delete", kKey, "/f"}); }
-
-  // The key's default value as reg.exe reports it, or nothing when the key is missing.
-  std::optional<std::string> registered_value() {
-    const ProgramRun query = reg({"query", kKey, "/ve"});
-    if (query.exit_code != 0) return std::nullopt;
-    return query.standard_output;
-  }
+  ~InstalledProgram() override { delete_chrome_host_key(); }
 
   TempDir bin_;
   fs::path program_ = bin_.path() / "quorvane.exe";
@@ -86,10 +68,10 @@ TEST_F(InstalledProgram, RegistersItselfThenServesTheBrowserOverPipes) {
   const ProgramRun registered = session_.serve({}, {"--register-host"});
   ASSERT_EQ(registered.exit_code, 0) << registered.standard_error;
   EXPECT_EQ(registered.standard_error, "");
-  const auto value = registered_value();
+  const auto value = chrome_host_key_value();
   ASSERT_TRUE(value) << "no key after registration";
   EXPECT_NE(value->find(session_.registration_manifest().string()), std::string::npos) << *value;
-  auto manifest = json::parse_value(read_text(session_.registration_manifest()));
+  auto manifest = json::parse_value(read_file_text(session_.registration_manifest()));
   ASSERT_TRUE(manifest) << manifest.error().text();
   const json::Value* path = manifest->find("path");
   ASSERT_TRUE(path != nullptr && path->is_string());

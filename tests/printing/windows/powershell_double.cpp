@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "printing/printer_query_scripts.h"
+#include "support/file_text.h"
 #include "support/powershell_answers.h"
 
 namespace {
@@ -79,11 +79,6 @@ std::optional<std::string> console_fault() {
   return "the console is not the shell's own (" + std::to_string(attached) + " processes on it)";
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void append_line(const fs::path& path, const std::string& line) {
   std::ofstream(path, std::ios::binary | std::ios::app) << line << '\n';
 }
@@ -134,8 +129,8 @@ int wmain(int argc, wchar_t** argv) {
   if (auto fault = console_fault()) return refuse(folder, *fault);
 
   append_line(folder / kCallsLog, name);
-  write_all(STD_OUTPUT_HANDLE, read_file(folder / (name + ".stdout")));
-  write_all(STD_ERROR_HANDLE, read_file(folder / (name + ".stderr")));
-  const std::string code = read_file(folder / (name + ".exit"));
+  write_all(STD_OUTPUT_HANDLE, read_file_text(folder / (name + ".stdout")));
+  write_all(STD_ERROR_HANDLE, read_file_text(folder / (name + ".stderr")));
+  const std::string code = read_file_text(folder / (name + ".exit"));
   return code.empty() ? 0 : std::atoi(code.c_str());
 }

@@ -1,8 +1,9 @@
 #include "support/powershell_answers.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
+
+#include "support/file_text.h"
 
 namespace quorvane::testing {
 namespace {
@@ -30,11 +31,7 @@ void PowerShellAnswers::answer(platform::PrinterQueryKind kind,
 
 std::string PowerShellAnswers::take_calls() const {
   const fs::path log = folder() / kCallsLog;
-  std::string calls;
-  {
-    std::ifstream in(log, std::ios::binary);
-    calls.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string calls = read_file_text(log);
   std::error_code ignored;
   fs::remove(log, ignored);
   return calls;
