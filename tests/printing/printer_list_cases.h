@@ -57,6 +57,12 @@ inline std::vector<PrinterListCase> printer_list_cases() {
        printed(kSerialCom5),
        std::vector<PrinterEntry>{
            {"Office", "Office", false}, {"Label", "Label", true}, {"p21:COM5", p21, false}}},
+      {"a port named COM0 is dropped, COM12 is listed",
+       printed(""),
+       printed(R"~([{"name":"Serial (COM0)","address":"COM0"},)~"
+               R"~({"name":"Serial (COM12)","address":"COM12"}])~"),
+       std::vector<PrinterEntry>{
+           {"p21:COM12", "Serial (COM12) (P21 Bluetooth \u00B7 experimental)", false}}},
       {"non-ASCII names pass unchanged",
        printed(R"~({"Name":"Étiquettes 标签","Default":false})~"), printed("[]"),
        std::vector<PrinterEntry>{{"Étiquettes 标签", "Étiquettes 标签", false}}},
