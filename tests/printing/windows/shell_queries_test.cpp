@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "platform/process_runner.h"
-#include "printing/printer_list_cases.h"
-#include "printing/printer_query_scripts.h"
 #include "printing/paired_p21.h"
 #include "printing/printer_list.h"
+#include "printing/printer_list_cases.h"
+#include "printing/printer_query_scripts.h"
 #include "support/host_process.h"
 #include "support/powershell_answers.h"
 
