@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries of the Windows build from Debian's own source packages into a
 # prefix: SQLite (its amalgamation made natively, then one file cross-compiled), libpng,
-# libjpeg-turbo, FreeType and GoogleTest, all static. zlib is Debian's libz-mingw-w64-dev.
+# libjpeg-turbo, FreeType and GoogleTest, all static, and nanosvg's two headers (Debian has it only
+# inside SDL2_image's source). zlib is Debian's libz-mingw-w64-dev.
 # A library is rebuilt only when its source version changes.
 # Usage: windows-libraries.sh PREFIX
 set -euo pipefail
@@ -97,9 +98,15 @@ build_googletest() {
   cmake_library googletest "$1" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 }
 
+# The SVG renderer includes the library whole, parser and rasteriser, into one file of its own.
+build_nanosvg() {
+  rm -rf "$prefix/include/nanosvg" && mkdir -p "$prefix/include/nanosvg"
+  cp "$1/nanosvg.h" "$1/nanosvgrast.h" "$prefix/include/nanosvg/"
+}
+
 # Order matters: libpng and FreeType find zlib and libpng in the prefix.
 for entry in sqlite3:build_sqlite libpng1.6:build_libpng libjpeg-turbo:build_libjpeg \
-             freetype:build_freetype googletest:build_googletest; do
+             freetype:build_freetype googletest:build_googletest libsdl2-image:build_nanosvg; do
   package=${entry%%:*}
   build=${entry#*:}
   unpacked=$(unpack "$package")

@@ -23,7 +23,7 @@ std::expected<GrayImage, LabelError> logo_from(std::expected<platform::LimitedPr
       return std::unexpected(LabelError::svg("the SVG renderer gave no readable answer"));
     case Kind::Signalled:
       if (platform::is_cpu_limit_signal(end->code)) return std::unexpected(too_slow());
-      return std::unexpected(LabelError::svg("the SVG renderer stopped on signal " + std::to_string(end->code)));
+      return std::unexpected(LabelError::svg("the SVG renderer stopped on " + platform::system_stop_text(end->code)));
     case Kind::Exited:
       break;
   }
@@ -57,11 +57,15 @@ SvgRendererProcess SvgRendererProcess::beside_this_program() {
   auto self = platform::own_executable_path();
   // Without its own path the program has no renderer to start; starting "" then fails with the
   // system's text.
-  return SvgRendererProcess(self ? self->parent_path() / kSvgRendererName : std::filesystem::path());
+  // Named like this program: with its ".exe" on Windows.
+  return SvgRendererProcess(
+      self ? (self->parent_path() / kSvgRendererName).replace_extension(self->extension()) : std::filesystem::path());
 }
 
 std::unique_ptr<PendingSvg> SvgRendererProcess::start(std::span<const std::uint8_t> document) const {
-  const platform::ProcessLimits limits{limits_.wall_time, limits_.cpu_seconds, max_svg_reply_size()};
+  // The renderer holds the document, the library's share of the budget and the logo at most.
+  const platform::ProcessLimits limits{limits_.wall_time, limits_.cpu_seconds, max_svg_reply_size(),
+                                       kRendererMemoryLimit};
   return std::make_unique<RendererRun>(platform::LimitedProcess::start(renderer_, document, limits));
 }
 

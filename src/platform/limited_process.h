@@ -11,19 +11,21 @@
 
 namespace quorvane::platform {
 
-// What a child process may take: wall time from its start, processor time, and the length of
-// what it writes.
+// What a child process may take: wall time from its start, processor time, the length of what
+// it writes, and the memory it may commit (0 for no bound; a backstop behind the child's own).
 struct ProcessLimits {
   std::chrono::milliseconds wall_time{10'000};
   std::uint32_t cpu_seconds = 10;
   std::size_t output_limit = 0;
+  std::uint64_t memory_limit = 0;
 };
 
 // How a limited child ended, and what it wrote on its standard output.
 struct LimitedProcessEnd {
   enum class Kind {
     Exited,       // `code` is its exit status
-    Signalled,    // `code` is the signal number; a processor-time overrun ends here too
+    Signalled,    // stopped by the system: `code` is the signal number (Linux) or the exception
+                  // code (Windows); a processor-time overrun ends here too
     TimedOut,     // killed at the wall-time limit
     OutputTooLong // killed once its output passed the limit
   };
@@ -34,6 +36,9 @@ struct LimitedProcessEnd {
 
 // True when the signal that ended a child is how the system stops a processor-time overrun.
 [[nodiscard]] bool is_cpu_limit_signal(int signal);
+
+// How the system stopped a Signalled child, for a message: "signal 11", "exception 0xC0000005".
+[[nodiscard]] std::string system_stop_text(int code);
 
 // A child started with `program` and no arguments, hidden, `input` as its whole standard input,
 // standard error to the null device and no core file, within `limits` (the wall time counts

@@ -146,6 +146,17 @@ TEST(HostRequests, RenderFailureIsRequeuedAndOversizeSetupReplyIsReplaced) {
   EXPECT_TRUE(!std::filesystem::exists(labels) || std::filesystem::is_empty(labels));
 }
 
+// The program finds its SVG renderer beside itself: the document's own fault comes back, not a
+// failure to start the renderer.
+TEST(HostRequests, SvgLogoGoesToTheRendererBesideTheProgram) {
+  HostSession session;
+  const std::string logo = R"("data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='30000' height='30000'/>")";
+  const auto replies = session.replies({save_setup(R"("Label")", R"(["F"])", logo), random_job("s1:F24")});
+  ASSERT_EQ(replies.size(), 2U);
+  EXPECT_EQ(replies[1],
+            R"({"ok":false,"status":"failed","code":"RENDER_FAILED","message":"SVG error: SVG has invalid dimensions"})");
+}
+
 TEST(HostRequests, OpenSettingsAnswersWhileTheSetupProcessStarts) {
   HostSession session;
   const auto run = session.serve({R"({"type":"open_settings","version":1})"});

@@ -7,6 +7,7 @@
 #include "fake_spooler.h"
 #include "fakes.h"
 #include "label_files.h"
+#include "p21_reply_cases.h"
 #include "platform/linux/printer_queries_linux.h"
 #include "platform/linux/serial_port_linux.h"
 #include "printing/p21_exchange.h"
@@ -19,26 +20,13 @@ namespace quorvane {
 namespace {
 
 using testing::P21Simulator;
+using testing::kP21QueryAndJob;
+using testing::kP21SentOnCom5;
+using testing::kP21TimedOutText;
+using testing::p21_settings;
 
 constexpr const char* kPortNotFound =
     "找不到所选 P21 蓝牙串口。请先在 Windows 配对 P21，并选择它的传出 COM 端口，然后刷新打印机列表。";
-constexpr const char* kCrcText = "P21 状态校验失败，未确认设备响应；请检查所选蓝牙串口。";
-constexpr const char* kRollText = "P21 检测到的纸卷不是 40×14 mm 间隙标签，请更换匹配纸卷。";
-constexpr const char* kSent = "P21 Bluetooth COM5; job sent, check physical paper output";
-constexpr std::size_t kQueryAndJob = 5 + kP21JobSize;
-
-AppSettings p21_settings() {
-  AppSettings settings;
-  settings.printerName = "p21:COM5";
-  settings.paperWidthIn = 1.5748031F;
-  settings.paperHeightIn = 0.55118114F;
-  settings.dpi = 203;
-  return settings;
-}
-
-std::string timed_out_text() {
-  return "P21 未返回完整状态：Operation timed out。检查蓝牙连接、纸卷、盖子及传出 COM 端口。";
-}
 
 // A P21 paired as COM5, reached through the real RFCOMM query and serial layer, with the
 // simulator at the other end of the line.
@@ -83,10 +71,10 @@ TEST_F(P21Test, AGoodPrintWritesTheQueryAndTheJobAndReadsTwoReplies) {
   });
   auto result = print(label(image));
   ASSERT_TRUE(result.has_value()) << result.error();
-  EXPECT_EQ(*result, kSent);
+  EXPECT_EQ(*result, kP21SentOnCom5);
 
-  std::vector<std::uint8_t> bytes = received(kQueryAndJob);
-  ASSERT_EQ(bytes.size(), kQueryAndJob);
+  std::vector<std::uint8_t> bytes = received(kP21QueryAndJob);
+  ASSERT_EQ(bytes.size(), kP21QueryAndJob);
   EXPECT_EQ(simulator_.bytes_sent(), 32U);
   EXPECT_EQ(simulator_.status_queries(), 2U);
 
@@ -132,7 +120,7 @@ TEST_F(P21Test, WhiteLeavesEveryDotOffAndBlackPrintsEveryDot) {
   // The same through the line: what the printer got.
   ASSERT_TRUE(print(label(testing::gray_image(320, 112, [](auto, auto) { return std::uint8_t{0}; })))
                   .has_value());
-  received(kQueryAndJob);
+  received(kP21QueryAndJob);
   auto jobs = simulator_.jobs();
   ASSERT_EQ(jobs.size(), 1U);
   EXPECT_EQ(jobs[0].bitmap, std::vector<std::uint8_t>(3408, 0x00));
@@ -244,62 +232,30 @@ TEST_F(P21Test, APortMustBePairedUnderExactlyThatName) {
   EXPECT_TRUE(ports.line.closed);
 }
 
-TEST_F(P21Test, EachReplyCheckInItsOrder) {
-  struct Row {
-    const char* description;
-    P21Simulator::ReplyBytes reply;
-    std::string error;
-  };
-  const Row rows[] = {
-      {"a wrong CRC, whatever the status says",
-       P21Simulator::with_bad_crc(P21Simulator::make_reply(1)), kCrcText},
-      {"a wrong CRC on a ready reply", P21Simulator::with_bad_crc(P21Simulator::ready_reply()),
-       kCrcText},
-      {"lid open", P21Simulator::make_reply(1), "P21 reports that its lid is open"},
-      {"no roll", P21Simulator::make_reply(4), "P21 reports that no label roll is loaded"},
-      {"busy", P21Simulator::make_reply(32), "P21 is busy; wait a moment and try again"},
-      {"unknown status", P21Simulator::make_reply(2), "P21 returned unknown status 2"},
-      {"unknown status 255", P21Simulator::make_reply(255), "P21 returned unknown status 255"},
-      {"the status comes before the roll", P21Simulator::make_reply(1, 0, 50, 30),
-       "P21 reports that its lid is open"},
-      {"not a gap roll", P21Simulator::make_reply(0, 0), kRollText},
-      {"a 50 mm roll", P21Simulator::make_reply(0, 1, 50, 14), kRollText},
-      {"a 12 mm roll", P21Simulator::make_reply(0, 1, 40, 12), kRollText},
-  };
-  std::filesystem::path file = white_label();
-  for (const Row& row : rows) {
+TEST_F(P21Test, EveryReplyCaseEndsAsTheTableSays) {
+  GrayImage image = testing::gray_image(320, 112, [](auto x, auto y) {
+    return static_cast<std::uint8_t>((x / 8 + y / 4) % 3 == 0 ? 0 : 255);
+  });
+  std::filesystem::path file = label(image);
+  const std::vector<std::uint8_t> job = build_p21_job(image);
+  for (const testing::P21ReplyCase& row : testing::p21_reply_cases()) {
     P21Simulator simulator;
     testing::TempDir devices;
     simulator.link_as_com_port(devices.path(), 5);
-    simulator.queue_replies({row.reply});
+    simulator.set_default_reply(row.default_reply);
+    simulator.queue_replies(row.replies);
     auto queries = platform::linux_printer_queries(devices.path());
     auto ports = platform::rfcomm_serial_ports(devices.path());
+    auto started = std::chrono::steady_clock::now();
     auto result = print_p21_label(file, "COM5", p21_settings(), PrintPlatform{spooler_, *queries, *ports});
-    ASSERT_FALSE(result.has_value()) << row.description;
-    EXPECT_EQ(result.error(), row.error) << row.description;
-    // The first answer was refused, so no job byte went out.
-    EXPECT_EQ(simulator.received().size(), 5U) << row.description;
+    auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result.has_value(), row.printed) << row.description;
+    EXPECT_EQ(result ? *result : result.error(), row.result) << row.description;
+    EXPECT_EQ(waited >= std::chrono::milliseconds(4900), row.times_out) << row.description;
+    simulator.wait_for_received(row.bytes_written, std::chrono::seconds(5));
+    EXPECT_EQ(simulator.received(), testing::p21_bytes_sent(job, row.bytes_written)) << row.description;
+    EXPECT_EQ(simulator.bytes_sent(), row.bytes_answered) << row.description;
   }
-}
-
-TEST_F(P21Test, TheAnswerToTheJobsOwnQueryIsCheckedToo) {
-  simulator_.queue_replies({P21Simulator::ready_reply(), P21Simulator::make_reply(32)});
-  auto result = print(white_label());
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "P21 is busy; wait a moment and try again");
-  EXPECT_EQ(received(kQueryAndJob).size(), kQueryAndJob);
-}
-
-TEST_F(P21Test, ASilentPrinterTimesOutAfterTheQueryAndGetsNoJob) {
-  simulator_.set_default_reply(std::nullopt);
-  auto started = std::chrono::steady_clock::now();
-  auto result = print(white_label());
-  auto waited = std::chrono::steady_clock::now() - started;
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), timed_out_text());
-  EXPECT_GE(waited, std::chrono::milliseconds(4900));
-  EXPECT_EQ(simulator_.received(),
-            std::vector<std::uint8_t>(kP21StatusQuery.begin(), kP21StatusQuery.end()));
 }
 
 TEST_F(P21Test, APortHeldByAnotherOpenerCannotBeOpened) {
@@ -351,7 +307,7 @@ TEST_F(P21Test, LineFailuresAreReportedWithTheirStep) {
          auto reply = P21Simulator::ready_reply();
          ports.line.input.insert(ports.line.input.end(), reply.begin(), reply.end());
        },
-       timed_out_text(), kQueryAndJob},
+       kP21TimedOutText, kP21QueryAndJob},
   };
   std::filesystem::path file = white_label();
   for (const Row& row : rows) {

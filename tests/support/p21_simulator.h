@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/p21_replies.h"
+
 namespace quorvane::testing {
 
 // A NELKO P21 on a pseudo-terminal. A program opens device_path() (or a link to it) as its
@@ -20,9 +22,8 @@ namespace quorvane::testing {
 // into jobs. The terminal is raw in both directions, so bytes pass unchanged.
 class P21Simulator {
  public:
-  using ReplyBytes = std::array<std::uint8_t, 16>;
-  // A reply to one status query: 16 bytes, or silence (nothing at all).
-  using Reply = std::optional<ReplyBytes>;
+  using ReplyBytes = P21ReplyBytes;
+  using Reply = P21Reply;
 
   // One print job as the printer understood it.
   struct Job {
@@ -59,14 +60,13 @@ class P21Simulator {
   // Waits until at least `count` bytes have been received; false when the time ran out first.
   bool wait_for_received(std::size_t count, std::chrono::milliseconds timeout) const;
 
-  // A reply with a correct CRC: the status byte, the roll type (byte 7) and the label size in
-  // millimetres (bytes 11 and 13); every other byte 0.
   [[nodiscard]] static ReplyBytes make_reply(std::uint8_t status, std::uint8_t roll_type = 1,
                                              std::uint8_t width_mm = 40,
-                                             std::uint8_t height_mm = 14);
-  // The same reply with its CRC bytes spoiled.
-  [[nodiscard]] static ReplyBytes with_bad_crc(ReplyBytes reply);
-  [[nodiscard]] static ReplyBytes ready_reply() { return make_reply(0); }
+                                             std::uint8_t height_mm = 14) {
+    return make_p21_reply(status, roll_type, width_mm, height_mm);
+  }
+  [[nodiscard]] static ReplyBytes with_bad_crc(ReplyBytes reply) { return testing::with_bad_crc(reply); }
+  [[nodiscard]] static ReplyBytes ready_reply() { return ready_p21_reply(); }
 
  private:
   void run();

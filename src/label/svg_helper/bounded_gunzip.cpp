@@ -67,7 +67,8 @@ std::expected<std::vector<std::uint8_t>, GunzipFailure> bounded_gunzip(
     return std::unexpected(*failure);
   }
   std::vector<std::uint8_t> out;
-  out.reserve(size);
+  // One byte more, so that a reader that needs a terminator can add it without a copy.
+  out.reserve(size + 1);
   if (auto failure = inflate_stream(data, limit, [&](const std::uint8_t* piece, std::size_t n) {
         out.insert(out.end(), piece, piece + n);
       })) {

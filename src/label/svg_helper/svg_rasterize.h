@@ -3,16 +3,10 @@
 #include <cstdint>
 #include <span>
 
+#include "label/svg_helper/svg_canvas.h"
 #include "label/svg_reply.h"
 
 namespace quorvane {
-
-// The largest surface drawn at once; a larger canvas is drawn piece by piece, each piece with a
-// little of the canvas around it.
-struct SvgTileLimits {
-  std::uint32_t max_side = 32767;  // cairo's limit for one side of an image surface
-  std::uint64_t max_pixels = std::uint64_t{1} << 24;
-};
 
 // Renders an SVG document (plain or gzip-compressed) at its own size, 96 pixels per inch,
 // 100 x 100 when it declares no size, and composites it over white into gray. Text is never
@@ -21,7 +15,8 @@ struct SvgTileLimits {
 // image budget, or Memory when inflating the document would pass it.
 //
 // Runs the library in this process: it is meant for the renderer process, which bounds what the
-// library can do to it.
+// library can do to it. Each system has its own library: librsvg on Linux, nanosvg on Windows,
+// which draws no embedded images, filters, masks or clip paths either.
 [[nodiscard]] SvgRenderResult rasterize_svg(std::span<const std::uint8_t> data,
                                             const SvgTileLimits& tiles = {});
 

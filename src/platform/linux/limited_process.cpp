@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "base/os_error.h"
@@ -83,6 +84,8 @@ int remaining_ms(Clock::time_point deadline) {
 
 bool is_cpu_limit_signal(int signal) { return signal == SIGXCPU; }
 
+std::string system_stop_text(int code) { return "signal " + std::to_string(code); }
+
 struct LimitedProcess::State {
   Child child;
   Fd output;
@@ -138,6 +141,12 @@ std::expected<LimitedProcess, std::string> LimitedProcess::start(
   if (::prlimit(pid, RLIMIT_CPU, &cpu, nullptr) != 0 ||
       ::prlimit(pid, RLIMIT_CORE, &no_core, nullptr) != 0) {
     return std::unexpected(os_error_text(errno));
+  }
+  // The data limit counts what the child writes to, as a commit limit would; its address space,
+  // which a child may have narrowed itself already, is left alone.
+  if (limits.memory_limit != 0) {
+    const rlimit data{limits.memory_limit, limits.memory_limit};
+    if (::prlimit(pid, RLIMIT_DATA, &data, nullptr) != 0) return std::unexpected(os_error_text(errno));
   }
   return LimitedProcess(std::move(state));
 }
@@ -215,14 +224,6 @@ std::expected<LimitedProcessEnd, std::string> LimitedProcess::finish() {
     end.code = WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
   }
   return end;
-}
-
-std::expected<LimitedProcessEnd, std::string> run_limited_process(
-    const std::filesystem::path& program, std::span<const std::uint8_t> input,
-    const ProcessLimits& limits) {
-  auto process = LimitedProcess::start(program, input, limits);
-  if (!process) return std::unexpected(process.error());
-  return process->finish();
 }
 
 }  // namespace quorvane::platform

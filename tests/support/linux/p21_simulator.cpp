@@ -22,18 +22,6 @@ constexpr std::array<std::uint8_t, 5> kQuery = {0x1B, 0x21, 0x6F, 0x0D, 0x0A};
   std::abort();
 }
 
-std::uint16_t crc16_modbus(const std::uint8_t* data, std::size_t size) {
-  std::uint16_t crc = 0xFFFF;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
-                           : static_cast<std::uint16_t>(crc >> 1);
-    }
-  }
-  return crc;
-}
-
 void make_raw(int fd) {
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) die("tcgetattr");
@@ -129,24 +117,6 @@ std::vector<P21Simulator::Job> P21Simulator::jobs() const {
 bool P21Simulator::wait_for_received(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return received_.size() >= count; });
-}
-
-P21Simulator::ReplyBytes P21Simulator::make_reply(std::uint8_t status, std::uint8_t roll_type,
-                                                  std::uint8_t width_mm, std::uint8_t height_mm) {
-  ReplyBytes reply{};
-  reply[0] = status;
-  reply[7] = roll_type;
-  reply[11] = width_mm;
-  reply[13] = height_mm;
-  std::uint16_t crc = crc16_modbus(reply.data(), 14);
-  reply[14] = static_cast<std::uint8_t>(crc >> 8);
-  reply[15] = static_cast<std::uint8_t>(crc & 0xFF);
-  return reply;
-}
-
-P21Simulator::ReplyBytes P21Simulator::with_bad_crc(ReplyBytes reply) {
-  reply[15] ^= 0x5A;
-  return reply;
 }
 
 void P21Simulator::run() {

@@ -25,7 +25,7 @@ bool current_address_space(std::uint64_t& bytes) {
 
 }  // namespace
 
-bool confine_renderer(std::uint64_t address_space_growth) {
+bool confine_renderer(std::uint64_t memory_budget) {
   // Each extra malloc arena reserves 64 MiB of address space; one arena keeps the budget for data.
   if (::mallopt(M_ARENA_MAX, 1) == 0) return false;
   // Filters may start a thread pool; one worker keeps its stacks and arenas out of the budget.
@@ -38,7 +38,7 @@ bool confine_renderer(std::uint64_t address_space_growth) {
   if (::setrlimit(RLIMIT_CORE, &no_core) != 0) return false;
   std::uint64_t now = 0;
   if (!current_address_space(now)) return false;
-  const rlimit address_space{now + address_space_growth, now + address_space_growth};
+  const rlimit address_space{now + memory_budget, now + memory_budget};
   return ::setrlimit(RLIMIT_AS, &address_space) == 0;
 }
 

@@ -7,7 +7,7 @@
 #include "label/logo_fixtures.h"
 #include "label/svg_renderer_fixture.h"
 
-// SVG logos: the rasteriser of the Linux build.
+// SVG logos through the renderer program of this build: what every build's SVG library does alike.
 namespace quorvane {
 namespace {
 
@@ -43,9 +43,6 @@ TEST(DecodeLogo, UnusableSvgGivesTheParsersText) {
   for (const auto& c : cases) {
     EXPECT_EQ(text_of(decode(c.logo)), c.text) << c.name;
   }
-  const std::string broken_svg = text_of(decode("data:image/svg+xml,<svg><g></svg>"));
-  EXPECT_TRUE(broken_svg.starts_with("SVG error: SVG data parsing failed cause ")) << broken_svg;
-  EXPECT_TRUE(broken_svg.ends_with(" at 1:15")) << broken_svg;
 }
 
 TEST(DecodeLogo, SvgIsRenderedAtItsOwnSize) {
@@ -75,11 +72,18 @@ TEST(DecodeLogo, SvgIsRenderedAtItsOwnSize) {
     EXPECT_EQ(logo->height, c.height) << c.name;
   }
   const auto black = decode("data:image/svg+xml," + square);
+  ASSERT_TRUE(black) << text_of(black);
   EXPECT_TRUE(all_equal(*black, 0));
+  // The viewBox is scaled onto the size: its left half is the logo's left half.
+  const auto scaled = decode(
+      "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='60' viewBox='0 0 30 10'>"
+      "<rect width='15' height='10'/></svg>");
+  ASSERT_TRUE(scaled) << text_of(scaled);
+  EXPECT_EQ(scaled->pixels[10 * 60 + 29], 0);
+  EXPECT_EQ(scaled->pixels[10 * 60 + 30], 255);
 }
 
 TEST(DecodeLogo, SvgTextIsNotDrawnAndOutsideFilesAreNotRead) {
-  testing::make_png(1, 1, 0, {0});
   const auto text_only = decode(
       "data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='60' height='30'>"
       "<text x='0' y='25' font-size='30' style='display:inline'>F24<tspan>X</tspan></text></svg>");
@@ -94,14 +98,6 @@ TEST(DecodeLogo, SvgTextIsNotDrawnAndOutsideFilesAreNotRead) {
   ASSERT_TRUE(outside) << text_of(outside);
   EXPECT_TRUE(all_equal(*outside, 255));
 
-  const std::string inner = png_url(make_png(1, 1, 0, {0}));
-  const auto embedded = decode(
-      "data:image/svg+xml;base64," +
-      base64("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
-             "width='8' height='8'><image width='8' height='8' preserveAspectRatio='none' "
-             "xlink:href='" + inner + "'/></svg>"));
-  ASSERT_TRUE(embedded) << text_of(embedded);
-  EXPECT_EQ(embedded->pixels[4 * 8 + 4], 0);
 }
 
 TEST(DecodeLogo, HalfTransparentSvgMatchesTheSamePng) {

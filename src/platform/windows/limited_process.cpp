@@ -1,0 +1,286 @@
+#include "platform/limited_process.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <initializer_list>
+#include <cstdio>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/os_error.h"
+#include "base/windows/unique_handle.h"
+#include "base/windows/wide_text.h"
+#include "platform/windows/command_line.h"
+
+namespace quorvane::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr DWORD kCreateNoWindow = 0x08000000;
+// The status a job leaves on a process that it stops at its time limit.
+constexpr int kEndOfProcessTime = ERROR_NOT_ENOUGH_QUOTA;
+// What a process that this side kills exits with.
+constexpr UINT kKilled = 1;
+
+std::unexpected<std::string> last_error() { return std::unexpected(last_os_error_text()); }
+
+struct Pipe {
+  UniqueHandle read;
+  UniqueHandle write;
+};
+
+// A pipe of which only the child's end (the reading one when `child_reads`) can be inherited.
+std::expected<Pipe, std::string> child_pipe(bool child_reads, DWORD size) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (!::CreatePipe(&read, &write, &inherit, size)) return last_error();
+  Pipe pipe{UniqueHandle(read), UniqueHandle(write)};
+  HANDLE own_end = child_reads ? pipe.write.get() : pipe.read.get();
+  if (!::SetHandleInformation(own_end, HANDLE_FLAG_INHERIT, 0)) return last_error();
+  return pipe;
+}
+
+// A job that no process can leave, killed whole when its last handle closes, whose processes
+// die at an unhandled exception instead of waiting on an error dialog, each bounded in user
+// time and committed memory. Its messages go to `port`.
+std::expected<UniqueHandle, std::string> limiting_job(const ProcessLimits& limits, HANDLE port) {
+  UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
+  if (!job.valid()) return last_error();
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+  info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
+                                          JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
+                                          JOB_OBJECT_LIMIT_PROCESS_TIME;
+  // In units of 100 nanoseconds.
+  info.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart =
+      static_cast<LONGLONG>(limits.cpu_seconds) * 10'000'000;
+  if (limits.memory_limit != 0) {
+    info.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    info.ProcessMemoryLimit = static_cast<SIZE_T>(limits.memory_limit);
+  }
+  if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &info, sizeof info)) {
+    return last_error();
+  }
+  JOBOBJECT_ASSOCIATE_COMPLETION_PORT association{job.get(), port};
+  if (!::SetInformationJobObject(job.get(), JobObjectAssociateCompletionPortInformation, &association,
+                                 sizeof association)) {
+    return last_error();
+  }
+  return job;
+}
+
+// Only the three standard handles reach the child, whatever else of the caller's (its store, its
+// lock file) can be inherited at that moment.
+class InheritedHandles {
+ public:
+  explicit InheritedHandles(std::initializer_list<HANDLE> handles) : handles_(handles) {}
+  ~InheritedHandles() {
+    if (list_ != nullptr) ::DeleteProcThreadAttributeList(list_);
+  }
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+
+  std::expected<LPPROC_THREAD_ATTRIBUTE_LIST, std::string> list() {
+    SIZE_T size = 0;
+    (void)::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return last_error();
+    list_ = list;
+    if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                     handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      return last_error();
+    }
+    return list;
+  }
+
+ private:
+  std::vector<HANDLE> handles_;
+  std::vector<unsigned char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+// Hands the whole input to the child at its own pace, so that neither side waits for the other;
+// ends when it is written or when the child is gone.
+void write_all(HANDLE pipe, const std::vector<std::uint8_t>& input) {
+  std::size_t done = 0;
+  while (done < input.size()) {
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(input.size() - done, 1 << 20));
+    DWORD written = 0;
+    if (!::WriteFile(pipe, input.data() + done, piece, &written, nullptr)) return;
+    done += written;
+  }
+}
+
+}  // namespace
+
+bool is_cpu_limit_signal(int signal) { return signal == kEndOfProcessTime; }
+
+std::string system_stop_text(int code) {
+  if (code == kEndOfProcessTime) return "processor-time limit";
+  char text[32];
+  std::snprintf(text, sizeof text, "exception 0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(code)));
+  return text;
+}
+
+struct LimitedProcess::State {
+  UniqueHandle port;
+  UniqueHandle job;
+  UniqueHandle process;
+  UniqueHandle output;
+  Clock::time_point deadline;
+  std::size_t output_limit = 0;
+  // Last, so that it is joined first: once the job is gone, its write fails and it ends.
+  std::jthread writer;
+
+  ~State() {
+    if (job.valid()) ::TerminateJobObject(job.get(), kKilled);
+    if (process.valid()) ::WaitForSingleObject(process.get(), INFINITE);
+  }
+};
+
+LimitedProcess::LimitedProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
+LimitedProcess::LimitedProcess(LimitedProcess&&) noexcept = default;
+LimitedProcess& LimitedProcess::operator=(LimitedProcess&&) noexcept = default;
+LimitedProcess::~LimitedProcess() = default;
+
+std::expected<LimitedProcess, std::string> LimitedProcess::start(
+    const std::filesystem::path& program, std::span<const std::uint8_t> input,
+    const ProcessLimits& limits) {
+  auto state = std::make_unique<State>();
+  state->deadline = Clock::now() + limits.wall_time;
+  state->output_limit = limits.output_limit;
+
+  state->port = UniqueHandle(::CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1));
+  if (!state->port.valid()) return last_error();
+  auto job = limiting_job(limits, state->port.get());
+  if (!job) return std::unexpected(job.error());
+  state->job = std::move(*job);
+
+  auto input_pipe = child_pipe(true, 0);
+  if (!input_pipe) return std::unexpected(input_pipe.error());
+  // A larger pipe moves a large answer in fewer rounds.
+  auto output_pipe = child_pipe(false, 1 << 20);
+  if (!output_pipe) return std::unexpected(output_pipe.error());
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  UniqueHandle null_error(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                        OPEN_EXISTING, 0, nullptr));
+  if (!null_error.valid()) return last_error();
+
+  InheritedHandles inherited{input_pipe->read.get(), output_pipe->write.get(), null_error.get()};
+  auto attributes = inherited.list();
+  if (!attributes) return std::unexpected(attributes.error());
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  startup.StartupInfo.wShowWindow = SW_HIDE;
+  startup.StartupInfo.hStdInput = input_pipe->read.get();
+  startup.StartupInfo.hStdOutput = output_pipe->write.get();
+  startup.StartupInfo.hStdError = null_error.get();
+  startup.lpAttributeList = *attributes;
+
+  const auto wide_program = wide_from_utf8(program.string());
+  if (!wide_program) return std::unexpected(os_error_text(ERROR_NO_UNICODE_TRANSLATION));
+  auto line = command_line(*wide_program, {});
+  if (!line) return std::unexpected(os_error_text(ERROR_NO_UNICODE_TRANSLATION));
+  PROCESS_INFORMATION created{};
+  // Suspended until it is in the job, so that it runs no instruction outside its limits.
+  if (!::CreateProcessW(wide_program->c_str(), line->data(), nullptr, nullptr, TRUE,
+                        CREATE_SUSPENDED | kCreateNoWindow | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                        &startup.StartupInfo, &created)) {
+    return last_error();
+  }
+  state->process = UniqueHandle(created.hProcess);
+  UniqueHandle thread(created.hThread);
+  if (!::AssignProcessToJobObject(state->job.get(), state->process.get())) {
+    auto error = last_error();
+    ::TerminateProcess(state->process.get(), kKilled);
+    return error;
+  }
+  if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) return last_error();
+
+  // Only the child holds its ends now, so the pipes break when it is gone.
+  input_pipe->read.reset();
+  output_pipe->write.reset();
+  state->output = std::move(output_pipe->read);
+  // The writer closes its end when done, which ends the child's input.
+  state->writer = std::jthread([pipe = std::move(input_pipe->write),
+                                bytes = std::vector<std::uint8_t>(input.begin(), input.end())] {
+    write_all(pipe.get(), bytes);
+  });
+  return LimitedProcess(std::move(state));
+}
+
+std::expected<LimitedProcessEnd, std::string> LimitedProcess::finish() {
+  State& state = *state_;
+  LimitedProcessEnd end;
+  std::atomic<bool> too_long = false;
+  DWORD read_error = ERROR_SUCCESS;
+  {
+    // Reads until the child's end of the pipe closes; past the limit it kills the child.
+    std::jthread reader([&] {
+      std::vector<std::uint8_t> buffer(1 << 20);
+      for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(state.output.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+          const DWORD error = ::GetLastError();
+          if (error != ERROR_BROKEN_PIPE) read_error = error;
+          return;
+        }
+        if (got == 0) continue;
+        if (end.output.size() + got > state.output_limit) {
+          too_long = true;
+          ::TerminateJobObject(state.job.get(), kKilled);
+          return;
+        }
+        end.output.insert(end.output.end(), buffer.data(), buffer.data() + got);
+      }
+    });
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(state.deadline - Clock::now());
+    const DWORD wait_ms = left.count() <= 0 ? 0 : static_cast<DWORD>(left.count());
+    const DWORD waited = ::WaitForSingleObject(state.process.get(), wait_ms);
+    if (waited == WAIT_FAILED) {
+      auto error = last_error();
+      ::TerminateJobObject(state.job.get(), kKilled);
+      return error;
+    }
+    if (waited == WAIT_TIMEOUT) end.kind = LimitedProcessEnd::Kind::TimedOut;
+    // Whatever the child started goes with it, and with them the last writers of its output.
+    ::TerminateJobObject(state.job.get(), kKilled);
+    ::WaitForSingleObject(state.process.get(), INFINITE);
+  }
+  if (read_error != ERROR_SUCCESS) return std::unexpected(os_error_text(static_cast<int>(read_error)));
+  if (end.kind == LimitedProcessEnd::Kind::TimedOut || too_long) {
+    if (too_long) end.kind = LimitedProcessEnd::Kind::OutputTooLong;
+    end.output.clear();
+    return end;
+  }
+
+  DWORD status = 0;
+  if (!::GetExitCodeProcess(state.process.get(), &status)) return last_error();
+  bool out_of_time = false;
+  DWORD message = 0;
+  ULONG_PTR key = 0;
+  LPOVERLAPPED detail = nullptr;
+  while (::GetQueuedCompletionStatus(state.port.get(), &message, &key, &detail, 0)) {
+    if (message == JOB_OBJECT_MSG_END_OF_PROCESS_TIME) out_of_time = true;
+  }
+  if (out_of_time) {
+    end.kind = LimitedProcessEnd::Kind::Signalled;
+    end.code = kEndOfProcessTime;
+  } else if ((status & 0xC0000000) == 0xC0000000) {
+    // An exception status (severity "error") is the system's end of the process, not an exit.
+    end.kind = LimitedProcessEnd::Kind::Signalled;
+    end.code = static_cast<int>(status);
+  } else {
+    end.kind = LimitedProcessEnd::Kind::Exited;
+    end.code = static_cast<int>(status);
+  }
+  return end;
+}
+
+}  // namespace quorvane::platform
