@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/host_session.h"
 #include "json/value.h"
+#include "label/label_file.h"
+#include "label/render_label.h"
+#include "printing/p21_job.h"
+#include "printing/p21_reply_cases.h"
+#include "printing/p21_status.h"
+#include "printing/windows/p21_simulator_process.h"
 #include "support/chrome_host_key.h"
 #include "support/file_text.h"
 #include "support/host_process.h"
@@ -20,11 +29,21 @@ namespace fs = std::filesystem;
 using platform::PrinterQueryKind;
 using platform::ProcessOutput;
 
-std::string save_setup(std::string_view printer) {
+std::string save_setup(std::string_view printer, std::string_view size = R"("paperWidthIn":2,"paperHeightIn":1)") {
   return std::string(R"({"type":"save_setup","version":1,"settings":{"printerName":")") +
-         std::string(printer) +
-         R"(","paperWidthIn":2,"paperHeightIn":1,"dpi":203,"offsetXMm":0,"offsetYMm":0,)"
+         std::string(printer) + R"(",)" + std::string(size) +
+         R"(,"dpi":203,"offsetXMm":0,"offsetYMm":0,)"
          R"("scalePercent":100,"logoData":null,"paused":false,"prefixes":["F"]}})";
+}
+
+// The one label size the P21 takes, 40 x 14 mm.
+constexpr std::string_view kP21Size = R"("paperWidthIn":1.5748031,"paperHeightIn":0.55118114)";
+
+std::string random_job(std::string_view code) {
+  return std::string(R"({"type":"print_random_label","version":1,"job":{"jobId":"s1:)") +
+         std::string(code) + R"(","showId":"s1","listingId":"listing","groupPrefix":")" +
+         std::string(code.substr(0, 1)) + R"(","sequence":")" + std::string(code.substr(1)) +
+         R"(","code":")" + std::string(code) + R"(","detectedAt":"2026-12-16T05:00:00Z"}})";
 }
 
 const std::string kGetSetup = R"({"type":"get_setup","version":1})";
@@ -90,6 +109,60 @@ TEST_F(InstalledProgram, RegistersItselfThenServesTheBrowserOverPipes) {
             R"({"ok":false,"status":"failed","code":"SETUP_FAILED",)"
             R"("message":"unable to enumerate printers: Get-CimInstance : Access denied"})");
   EXPECT_EQ(answers_.take_calls(), "printers\n");
+}
+
+// The P21 job that the label of `code` makes, rendered here as the program renders it.
+std::vector<std::uint8_t> p21_job_for(std::string_view code) {
+  TempDir labels;
+  auto file = render_label(code, p21_settings(), labels.path());
+  EXPECT_TRUE(file) << (file ? "" : label_error_text(file.error()));
+  if (!file) return {};
+  auto image = read_png_file_gray(*file);
+  EXPECT_TRUE(image) << (image ? "" : image.error());
+  return image ? build_p21_job(*image) : std::vector<std::uint8_t>{};
+}
+
+// The label font of Windows, installed for the user as a user without administrator rights
+// would, for the scope: Wine sets each program's system folder afresh, so the prefix's user
+// folder is where the program and this test both find it.
+class InstalledProgramPrinting : public InstalledProgram {
+ protected:
+  InstalledProgramPrinting() {
+    const char* profile = std::getenv("USERPROFILE");
+    if (profile == nullptr) {
+      ADD_FAILURE() << "no USERPROFILE";
+      return;
+    }
+    const fs::path folder = fs::path(profile) / "AppData" / "Local" / "Microsoft" / "Windows" / "Fonts";
+    fs::create_directories(folder);
+    font_ = folder / "QuorvaneTestArialBold.ttf";
+    fs::copy_file(QUORVANE_TEST_ARIAL, font_, fs::copy_options::overwrite_existing);
+  }
+  ~InstalledProgramPrinting() override {
+    std::error_code ignored;
+    if (!font_.empty()) fs::remove(font_, ignored);
+  }
+
+  fs::path font_;
+};
+
+TEST_F(InstalledProgramPrinting, RandomLabelReachesThePairedP21OnItsComPort) {
+  P21SimulatorProcess simulator(5, {}, ready_p21_reply());
+  ASSERT_TRUE(simulator.started());
+  const auto replies = session_.replies({save_setup("p21:COM5", kP21Size), random_job("F24")});
+  ASSERT_EQ(replies.size(), 2U);
+  EXPECT_TRUE(replies[0].starts_with(R"({"ok":true,"setup":)")) << replies[0];
+  EXPECT_EQ(replies[1], std::string(R"({"ok":true,"jobId":"s1:F24","status":"submitted","message":")") +
+                            kP21SentOnCom5 + R"("})");
+  // The setup view lists the port; the print checks again that it is still paired.
+  EXPECT_EQ(answers_.take_calls(), "printers\nports\nports\n");
+  const P21SimulatorProcess::Report report = simulator.stop(kP21QueryAndJob);
+  const std::vector<std::uint8_t> job = p21_job_for("F24");
+  ASSERT_EQ(job.size(), kP21JobSize);
+  // The status query that opens the exchange, then the job.
+  ASSERT_EQ(report.received.size(), kP21QueryAndJob);
+  EXPECT_TRUE(std::equal(kP21StatusQuery.begin(), kP21StatusQuery.end(), report.received.begin()));
+  EXPECT_TRUE(std::equal(job.begin(), job.end(), report.received.begin() + kP21StatusQuery.size()));
 }
 
 }  // namespace
