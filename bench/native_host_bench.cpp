@@ -3,7 +3,9 @@
 // of answering the largest requests the framing allows.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,9 +84,30 @@ void BM_PrintRandomLabelEndToEnd(benchmark::State& state) {
 BENCHMARK(BM_PrintRandomLabelEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 1 MiB request bodies of several shapes. Each is answered by a fresh host; its peak resident
-// memory is reported next to that of a host answering a minimal request in the same run, and the
-// difference as a multiple of the frame.
-enum class Body { Blanks, TinyIgnoredNumbers, Logo, Prefixes };
+// memory is reported next to that of a host answering a minimal request of the same kind, with
+// the same outcome, in the same run (a stored setup is answered with the printer list, which
+// loads the print server library), and the difference as a multiple of the frame; medians of
+// the iterations. The lists are the longest a frame holds: one-letter prefixes, the same inside
+// the settings of a save_setup, and empty texts (the most entries).
+enum class Body { Blanks, TinyIgnoredNumbers, Logo, Prefixes, SetupPrefixes, EmptyPrefixes };
+
+const std::string kSettingsHead =
+    R"({"type":"save_setup","version":1,"settings":{"printerName":null,"paperWidthIn":2,"paperHeightIn":1,"dpi":203,"offsetXMm":0,"offsetYMm":0,"scalePercent":100,)";
+
+std::string minimal_body(Body kind) {
+  switch (kind) {
+    case Body::Blanks:
+    case Body::TinyIgnoredNumbers: return R"({"type":"get_status","version":1})";
+    // Refused by the same rule as the long logo.
+    case Body::Logo:
+      return kSettingsHead + R"("logoData":"data:image/gif;base64,","paused":false,"prefixes":["F"]}})";
+    case Body::Prefixes:
+    case Body::EmptyPrefixes: return R"({"type":"set_prefixes","version":1,"prefixes":["A"]})";
+    case Body::SetupPrefixes:
+      return kSettingsHead + R"("logoData":null,"paused":false,"prefixes":["A"]}})";
+  }
+  return {};
+}
 
 std::string one_mebibyte_body(Body kind) {
   constexpr std::size_t kFrame = 1'048'576;
@@ -104,8 +127,7 @@ std::string one_mebibyte_body(Body kind) {
       return body;
     }
     case Body::Logo: {
-      const std::string head =
-          R"({"type":"save_setup","version":1,"settings":{"printerName":null,"paperWidthIn":2,"paperHeightIn":1,"dpi":203,"offsetXMm":0,"offsetYMm":0,"scalePercent":100,"logoData":"data:image/png;base64,)";
+      const std::string head = kSettingsHead + R"("logoData":"data:image/png;base64,)";
       const std::string tail = R"(","paused":false,"prefixes":["F"]}})";
       body = head;
       body.append(kFrame - head.size() - tail.size(), 'A');
@@ -117,8 +139,39 @@ std::string one_mebibyte_body(Body kind) {
       body += "]}";
       body.resize(kFrame, ' ');
       return body;
+    case Body::SetupPrefixes: {
+      const std::string tail = "]}}";
+      body = kSettingsHead + R"("logoData":null,"paused":false,"prefixes":["A")";
+      while (body.size() + 4 + tail.size() <= kFrame) body += R"(,"a")";
+      body += tail;
+      body.resize(kFrame, ' ');
+      return body;
+    }
+    case Body::EmptyPrefixes:
+      body = R"({"type":"set_prefixes","version":1,"prefixes":["A")";
+      while (body.size() + 3 + 2 < kFrame) body += R"(,"")";
+      body += "]}";
+      body.resize(kFrame, ' ');
+      return body;
   }
   return body;
+}
+
+// The host's own peak, read while it waits for the next frame. Not the peak that wait4 reports:
+// the child started with posix_spawn shares this process's memory until it runs the program, and
+// the kernel counts this process's peak as the child's then, hiding any smaller one.
+long peak_kib_of(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+long median(std::vector<long> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 long peak_kib_answering(const std::string& body) {
@@ -126,25 +179,30 @@ long peak_kib_answering(const std::string& body) {
   Host host(home);
   host.send(quorvane::testing::native_frame(body));
   benchmark::DoNotOptimize(host.receive());
-  return host.finish();
+  const long peak_kib = peak_kib_of(host.pid());
+  host.finish();
+  return peak_kib;
 }
 
 void BM_PeakMemoryOf1MiBBody(benchmark::State& state) {
-  const std::string body = one_mebibyte_body(static_cast<Body>(state.range(0)));
-  long peak_kib = 0;
-  long baseline_kib = 0;
+  const auto kind = static_cast<Body>(state.range(0));
+  const std::string body = one_mebibyte_body(kind);
+  const std::string minimal = minimal_body(kind);
+  std::vector<long> peaks, baselines;
   for (auto _ : state) {
-    baseline_kib = peak_kib_answering(R"({"type":"get_status","version":1})");
-    peak_kib = peak_kib_answering(body);
+    baselines.push_back(peak_kib_answering(minimal));
+    peaks.push_back(peak_kib_answering(body));
   }
+  const long peak_kib = median(peaks);
+  const long baseline_kib = median(baselines);
   state.counters["peak_rss_kib"] = static_cast<double>(peak_kib);
   state.counters["baseline_kib"] = static_cast<double>(baseline_kib);
   state.counters["over_baseline_frames"] =
       static_cast<double>(peak_kib - baseline_kib) / (static_cast<double>(body.size()) / 1024.0);
 }
 BENCHMARK(BM_PeakMemoryOf1MiBBody)
-    ->ArgName("blanks_numbers_logo_prefixes")
-    ->DenseRange(0, 3)
+    ->ArgName("blanks_numbers_logo_prefixes_setupprefixes_emptyprefixes")
+    ->DenseRange(0, 5)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,6 +1,7 @@
 #include "label/png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <vector>
 
@@ -44,6 +45,9 @@ bool encode(PngWriter& writer, WriteState& state, const GrayImage& image,
   png_set_write_fn(writer.png, &state, write_bytes, flush_bytes);
   png_set_IHDR(writer.png, writer.info, image.width, image.height, 8, PNG_COLOR_TYPE_GRAY,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // The file is read back once, for one print, and then deleted: speed matters, size does not.
+  png_set_filter(writer.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(writer.png, Z_BEST_SPEED);
   png_write_info(writer.png, writer.info);
   rows.resize(image.height);
   for (std::uint32_t y = 0; y < image.height; ++y) {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 #include <variant>
-#include <vector>
 
+#include "base/text_list.h"
 #include "jobs/random_label_job.h"
 #include "store/app_settings.h"
 
@@ -40,7 +40,7 @@ struct SetPaused {
 };
 struct SetPrefixes {
   std::uint8_t version = 0;
-  std::vector<std::string> prefixes;
+  TextList prefixes;
 };
 struct OpenSettings {
   std::uint8_t version = 0;

@@ -186,7 +186,7 @@ class VariantFields final : public json::FieldTable {
 
   std::expected<void, Error> take_into_list(std::expected<std::string, Error> read) {
     if (!read) return std::unexpected(read.error());
-    prefixes_.push_back(std::move(*read));
+    prefixes_.push_back(*read);
     return {};
   }
 
@@ -197,7 +197,7 @@ class VariantFields final : public json::FieldTable {
   std::string code_;
   std::string request_id_;
   bool paused_ = false;
-  std::vector<std::string> prefixes_;
+  TextList prefixes_;
 };
 
 // Enters the request array and skips its tag; the element state for what follows.

@@ -32,7 +32,7 @@ ServiceResponse dispatch(NativeRequest&& request, const Store& store, AppSetting
           [&](request::GetSetup&) { return handle_get_setup(environment); },
           [&](request::SaveSetup& save) {
             AppSettings incoming = std::move(save.settings);
-            incoming.prefixes = normalize_prefixes(std::move(incoming.prefixes));
+            incoming.prefixes = normalize_prefixes(incoming.prefixes);
             if (auto stored = store_settings(store, incoming); !stored) {
               return error_response("INVALID_SETTINGS", store_error_text(stored.error()));
             }
@@ -71,7 +71,7 @@ ServiceResponse dispatch(NativeRequest&& request, const Store& store, AppSetting
             return job_response(std::nullopt, pause.paused ? "paused" : "ready", std::nullopt);
           },
           [&](request::SetPrefixes& change) {
-            settings.prefixes = normalize_prefixes(std::move(change.prefixes));
+            settings.prefixes = normalize_prefixes(change.prefixes);
             if (auto stored = store_settings(store, settings); !stored) {
               return error_response("INVALID_SETTINGS", store_error_text(stored.error()));
             }

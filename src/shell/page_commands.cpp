@@ -74,7 +74,7 @@ bool handle_gui_command(CommandRequest request, const PageServices& services) {
 
 std::expected<AppState, std::string> save_settings(AppSettings settings,
                                                    const ServiceEnvironment& environment) {
-  settings.prefixes = normalize_prefixes(std::move(settings.prefixes));
+  settings.prefixes = normalize_prefixes(settings.prefixes);
   if (auto broken = validate_settings(settings)) return std::unexpected(std::move(*broken));
 
   auto store = open_store();

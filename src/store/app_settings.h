@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "base/text_list.h"
 
 namespace quorvane {
 
 // The prefixes accepted until the user chooses others: "A" to "G", in order.
-[[nodiscard]] std::vector<std::string> default_prefixes();
+[[nodiscard]] TextList default_prefixes();
 
 // The whole printing setup of one user. Field names and order follow the stored JSON profile;
 // the record holds whatever it was given: rules apply only when it is stored.
@@ -22,7 +23,7 @@ struct AppSettings {
   float scalePercent = 100.0F;
   std::optional<std::string> logoData;
   bool paused = false;
-  std::vector<std::string> prefixes = default_prefixes();
+  TextList prefixes = default_prefixes();
 
   bool operator==(const AppSettings&) const = default;
 };

@@ -62,7 +62,7 @@ class SettingsReader final : public json::FieldTable {
         return value.read_seq("a sequence", [this](json::Deserializer& element) {
           auto prefix = element.read_string("a string");
           if (!prefix) return std::expected<void, json::Error>(std::unexpected(prefix.error()));
-          settings_.prefixes.push_back(std::move(*prefix));
+          settings_.prefixes.push_back(*prefix);
           return std::expected<void, json::Error>();
         });
       default: return {};
@@ -120,7 +120,7 @@ void serialize_app_settings(json::Writer& writer, const AppSettings& settings) {
   writer.boolean(settings.paused);
   writer.key("prefixes");
   writer.begin_array();
-  for (const std::string& prefix : settings.prefixes) writer.string(prefix);
+  for (std::string_view prefix : settings.prefixes) writer.string(prefix);
   writer.end_array();
   writer.end_object();
 }
@@ -128,7 +128,9 @@ void serialize_app_settings(json::Writer& writer, const AppSettings& settings) {
 json::Value app_settings_to_value(const AppSettings& settings) {
   json::Value::Array prefixes;
   prefixes.reserve(settings.prefixes.size());
-  for (const std::string& prefix : settings.prefixes) prefixes.push_back(json::Value::string(prefix));
+  for (std::string_view prefix : settings.prefixes) {
+    prefixes.push_back(json::Value::string(std::string(prefix)));
+  }
   json::Value::Object object;
   object.emplace("printerName", json::Value::optional_string(settings.printerName));
   object.emplace("paperWidthIn", real_value(settings.paperWidthIn));

@@ -41,10 +41,10 @@ bool logo_ok(const std::string& logo) {
 
 }  // namespace
 
-std::vector<std::string> default_prefixes() {
-  std::vector<std::string> prefixes;
+TextList default_prefixes() {
+  TextList prefixes;
   for (char letter = 'A'; letter <= 'G'; ++letter) {
-    prefixes.emplace_back(1, letter);
+    prefixes.push_back(std::string_view(&letter, 1));
   }
   return prefixes;
 }
@@ -63,7 +63,7 @@ std::optional<std::string> validate_settings(const AppSettings& settings) {
     return "Scale must be between 95% and 105%";
   }
   if (!std::all_of(settings.prefixes.begin(), settings.prefixes.end(),
-                   [](const std::string& prefix) { return is_capital_letter(prefix); })) {
+                   [](std::string_view prefix) { return is_capital_letter(prefix); })) {
     return "Prefixes must be uppercase letters A-Z";
   }
   if (settings.prefixes.empty()) {
@@ -75,16 +75,17 @@ std::optional<std::string> validate_settings(const AppSettings& settings) {
   return std::nullopt;
 }
 
-std::vector<std::string> normalize_prefixes(std::vector<std::string> prefixes) {
+TextList normalize_prefixes(const TextList& prefixes) {
   // At most the 26 letters remain, in order: marking them keeps no copy of a long list.
   std::array<bool, 26> kept_letters{};
-  for (const std::string& prefix : prefixes) {
+  for (std::string_view prefix : prefixes) {
     const std::string upper = to_upper_full(trim_white_space(prefix));
     if (is_capital_letter(upper)) kept_letters[static_cast<std::size_t>(upper[0] - 'A')] = true;
   }
-  std::vector<std::string> kept;
+  TextList kept;
   for (std::size_t letter = 0; letter < kept_letters.size(); ++letter) {
-    if (kept_letters[letter]) kept.emplace_back(1, static_cast<char>('A' + letter));
+    const char capital = static_cast<char>('A' + letter);
+    if (kept_letters[letter]) kept.push_back(std::string_view(&capital, 1));
   }
   return kept;
 }

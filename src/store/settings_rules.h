@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "store/app_settings.h"
 
@@ -13,6 +12,6 @@ namespace quorvane {
 
 // Trims and upper-cases each entry, keeps those that are one capital letter A-Z, then sorts them
 // and removes repeats. Never fails; the result may be empty.
-[[nodiscard]] std::vector<std::string> normalize_prefixes(std::vector<std::string> prefixes);
+[[nodiscard]] TextList normalize_prefixes(const TextList& prefixes);
 
 }  // namespace quorvane

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <expected>
 #include <map>
+#include <optional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +21,8 @@
 // default resolution; the document is created at start_doc, the page goes out as a PNG document
 // at end_page, and end_doc waits for the scheduler to accept it. Every call that asks the
 // scheduler something does so over a connection of its own, closed before the call returns or,
-// for a device context, when the context is deleted.
+// for a device context, when the context is deleted. A device context made right after its
+// printer's handle was closed takes the destination the handle found.
 
 namespace quorvane::platform {
 namespace {
@@ -98,25 +101,39 @@ std::string millimetres(int tenths) {
   return text;
 }
 
-std::vector<std::uint8_t> encode_png_rgb(const std::vector<std::uint8_t>& rgb, int width,
-                                         int height) {
+// Encoded once into a buffer of the largest size the page can take, and quickly: the document
+// crosses a local connection once and is decoded at once, so a smaller file gains nothing. A
+// page of grays only, as labels are, goes out as a gray image, a third of the pixels to encode.
+std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgb, int width, int height) {
+  std::vector<std::uint8_t> gray;
+  gray.reserve(rgb.size() / 3);
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    if (rgb[i] != rgb[i + 1] || rgb[i] != rgb[i + 2]) {
+      gray.clear();
+      break;
+    }
+    gray.push_back(rgb[i]);
+  }
+  const bool grays_only = gray.size() * 3 == rgb.size();
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) return {};
-  std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr)) return {};
-  out.resize(size);
-  return out;
+  image.format = grays_only ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  // Left unfilled: only the bytes written are touched.
+  auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  const std::uint8_t* pixels = grays_only ? gray.data() : rgb.data();
+  if (!png_image_write_to_memory(&image, buffer.get(), &size, 0, pixels, 0, nullptr)) return {};
+  return std::vector<std::uint8_t>(buffer.get(), buffer.get() + size);
 }
 
 struct OpenPrinter {
   std::string name;
   DestPtr dest;
+  InfoPtr info;
   int dpi = kFallbackDpi;
   int default_width_tenths = 0;
   int default_length_tenths = 0;
@@ -160,6 +177,7 @@ class CupsSpooler final : public Spooler {
   bool open_printer(const char16_t* printer_name, PrinterHandle* handle) override {
     if (handle == nullptr) return fail(kErrorInvalidParameter, "invalid parameter");
     *handle = 0;
+    just_closed_.reset();
     OpenPrinter printer;
     printer.name = to_utf8(printer_name);
     CupsConnection http = connect();
@@ -167,10 +185,11 @@ class CupsSpooler final : public Spooler {
     auto dest = find_dest(http.get(), printer.name);
     if (!dest) return fail_lookup(http.get(), dest.error());
     printer.dest = std::move(*dest);
-    if (InfoPtr info{cupsCopyDestInfo(http.get(), printer.dest.get())}) {
-      printer.dpi = printer_dpi(http.get(), printer.dest.get(), info.get());
+    printer.info.reset(cupsCopyDestInfo(http.get(), printer.dest.get()));
+    if (printer.info) {
+      printer.dpi = printer_dpi(http.get(), printer.dest.get(), printer.info.get());
       cups_size_t size{};
-      if (cupsGetDestMediaDefault(http.get(), printer.dest.get(), info.get(), 0, &size)) {
+      if (cupsGetDestMediaDefault(http.get(), printer.dest.get(), printer.info.get(), 0, &size)) {
         printer.default_width_tenths = size.width / 10;
         printer.default_length_tenths = size.length / 10;
       }
@@ -202,7 +221,10 @@ class CupsSpooler final : public Spooler {
   }
 
   bool close_printer(PrinterHandle handle) override {
-    if (printers_.erase(handle) == 0) return fail(kErrorInvalidHandle, "invalid handle");
+    auto it = printers_.find(handle);
+    if (it == printers_.end()) return fail(kErrorInvalidHandle, "invalid handle");
+    just_closed_ = std::move(it->second);
+    printers_.erase(it);
     return true;
   }
 
@@ -214,11 +236,18 @@ class CupsSpooler final : public Spooler {
     // document abandoned half-sent cannot disturb any other request.
     context.http = connect();
     if (!context.http) return 0;
-    auto dest = find_dest(context.http.get(), to_utf8(device));
-    if (!dest) return fail_lookup(context.http.get(), dest.error()), 0;
-    context.dest = std::move(*dest);
-    context.info.reset(cupsCopyDestInfo(context.http.get(), context.dest.get()));
-    if (!context.info) return fail_exchange(context.http.get()), 0;
+    const std::string name = to_utf8(device);
+    std::optional<OpenPrinter> closed = std::exchange(just_closed_, std::nullopt);
+    if (closed && closed->name == name && closed->info) {
+      context.dest = std::move(closed->dest);
+      context.info = std::move(closed->info);
+    } else {
+      auto dest = find_dest(context.http.get(), name);
+      if (!dest) return fail_lookup(context.http.get(), dest.error()), 0;
+      context.dest = std::move(*dest);
+      context.info.reset(cupsCopyDestInfo(context.http.get(), context.dest.get()));
+      if (!context.info) return fail_exchange(context.http.get()), 0;
+    }
     context.dpi = printer_dpi(context.http.get(), context.dest.get(), context.info.get());
 
     OpenPrinter defaults;
@@ -350,7 +379,7 @@ class CupsSpooler final : public Spooler {
     if (context == nullptr) return -1;
     if (!context->in_page) return fail(kErrorInvalidParameter, "no page is open"), -1;
     context->in_page = false;
-    std::vector<std::uint8_t> png = encode_png_rgb(context->page, context->width, context->height);
+    std::vector<std::uint8_t> png = encode_png(context->page, context->width, context->height);
     context->page.clear();
     context->page.shrink_to_fit();
     if (png.empty()) return fail(kErrorGenFailure, "the page could not be encoded"), -1;
@@ -531,6 +560,11 @@ class CupsSpooler final : public Spooler {
 
   std::chrono::milliseconds answer_timeout_;
   std::map<PrinterHandle, OpenPrinter> printers_;
+  // The printer whose handle was closed last, until the next call: a print reads the printer's
+  // paper settings through a handle, closes it and at once makes its device context for the
+  // same printer, which then takes the scheduler's answer just given instead of asking again.
+  // Opening any printer drops it, so no answer outlives the print that asked for it.
+  std::optional<OpenPrinter> just_closed_;
   std::map<DeviceContext, Context> contexts_;
   std::uintptr_t handle_counter_ = 0;
   std::uint32_t last_error_ = 0;

@@ -157,6 +157,97 @@ TEST_F(CupsPrintTest, OnlyNamesThePrintServerKnowsArePrinted) {
   }
 }
 
+// A print reads the paper settings through a printer handle, closes it, then makes the device
+// context; the context must draw on the queue it names, whichever handle was closed before it.
+TEST_F(CupsPrintTest, ADeviceContextDrawsAtTheResolutionOfTheQueueItNames) {
+  struct Row {
+    const char16_t* closed;  // the printer whose handle was closed just before
+    const char16_t* drawn;
+    int dpi;
+  };
+  const Row rows[] = {
+      {u"Quorvane_Label", u"Quorvane_Label", 203},
+      {u"Quorvane_Label", u"Quorvane_Raw", 300},
+      {u"Quorvane_Raw", u"Quorvane_Label", 203},
+  };
+  auto spooler = platform::system_spooler();
+  platform::DeviceMode mode{};
+  mode.dmFields = platform::kDmPaperWidth | platform::kDmPaperLength;
+  mode.dmPaperWidth = 508;
+  mode.dmPaperLength = 254;
+  for (const Row& row : rows) {
+    platform::PrinterHandle handle = 0;
+    ASSERT_TRUE(spooler->open_printer(row.closed, &handle));
+    ASSERT_TRUE(spooler->close_printer(handle));
+    platform::DeviceContext dc = spooler->create_dc(u"WINSPOOL", row.drawn, &mode);
+    ASSERT_NE(dc, 0U);
+    EXPECT_EQ(spooler->get_device_caps(dc, platform::kLogPixelsX), row.dpi);
+    EXPECT_EQ(spooler->get_device_caps(dc, platform::kHorzRes), 2 * row.dpi);
+    EXPECT_TRUE(spooler->delete_dc(dc));
+  }
+}
+
+// A label is all grays, and its page may go out as a gray image; a page with colour must not.
+TEST_F(CupsPrintTest, APageKeepsItsColours) {
+  struct Row {
+    const char* description;
+    std::uint8_t left[3];  // red, green, blue of the left half; the right half is gray
+  };
+  const Row rows[] = {
+      {"grays only", {40, 40, 40}},
+      {"a colour", {200, 30, 60}},
+  };
+  platform::DeviceMode mode{};
+  mode.dmFields = platform::kDmPaperWidth | platform::kDmPaperLength;
+  mode.dmPaperWidth = 508;
+  mode.dmPaperLength = 254;
+  for (const Row& row : rows) {
+    auto spooler = platform::system_spooler();
+    platform::DeviceContext dc = spooler->create_dc(u"WINSPOOL", u"Quorvane_Label", &mode);
+    ASSERT_NE(dc, 0U) << row.description;
+    platform::DocInfo info{sizeof(platform::DocInfo), u"Quorvane", nullptr, nullptr, 0};
+    const int job_id = spooler->start_doc(dc, info);
+    ASSERT_GT(job_id, 0) << row.description;
+    ASSERT_GT(spooler->start_page(dc), 0) << row.description;
+    // Two pixels, blue, green, red, unused each: the row's colour, then a middle gray.
+    const std::uint8_t pixels[8] = {row.left[2], row.left[1], row.left[0], 0, 128, 128, 128, 0};
+    platform::BitmapInfo bitmap{};
+    bitmap.bmiHeader.biSize = 40;
+    bitmap.bmiHeader.biWidth = 2;
+    bitmap.bmiHeader.biHeight = -1;
+    bitmap.bmiHeader.biPlanes = 1;
+    bitmap.bmiHeader.biBitCount = 32;
+    bitmap.bmiHeader.biCompression = platform::kBiRgb;
+    const int width = spooler->get_device_caps(dc, platform::kHorzRes);
+    const int height = spooler->get_device_caps(dc, platform::kVertRes);
+    ASSERT_GT(spooler->stretch_dib_bits(dc, 0, 0, width, height, 0, 0, 2, 1, pixels, bitmap,
+                                        platform::kDibRgbColors, platform::kSrcCopy),
+              0)
+        << row.description;
+    ASSERT_GT(spooler->end_page(dc), 0) << row.description;
+    ASSERT_GT(spooler->end_doc(dc), 0) << row.description;
+    EXPECT_TRUE(spooler->delete_dc(dc));
+
+    auto job = testing::wait_for_captured_job(cups_, job_id);
+    ASSERT_TRUE(job.has_value()) << row.description << ": " << job.error();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, job->document.data(), job->document.size()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    ASSERT_EQ(image.width, static_cast<png_uint_32>(width));
+    const std::size_t middle = std::size_t{image.height / 2} * image.width;
+    const std::uint8_t* left = &rgb[(middle + 1) * 3];
+    const std::uint8_t* right = &rgb[(middle + image.width - 2) * 3];
+    EXPECT_EQ(std::vector<std::uint8_t>(left, left + 3),
+              std::vector<std::uint8_t>(row.left, row.left + 3))
+        << row.description;
+    EXPECT_EQ(std::vector<std::uint8_t>(right, right + 3), (std::vector<std::uint8_t>{128, 128, 128}))
+        << row.description;
+  }
+}
+
 TEST_F(CupsPrintTest, AnAbortedDocumentCancelsItsJob) {
   auto spooler = platform::system_spooler();
   const char16_t* queue = u"Quorvane_Label";
