@@ -15,8 +15,15 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 export TMPDIR="$build/tmp"
 rm -rf "$WINEPREFIX" "$TMPDIR" && mkdir -p "$WINEPREFIX" "$TMPDIR"
 "$wine_dir/wineserver" -p >/dev/null 2>&1
-trap '"$wine_dir/wineserver" -k || true' EXIT
+keeper="$TMPDIR/keeper.pid"
+trap '[ -s "$keeper" ] && kill "$(cat "$keeper")" 2>/dev/null; "$wine_dir/wineserver" -k || true' EXIT
 "$wine_dir/wine64" wineboot -i >/dev/null 2>&1
+
+# Wine ends its system processes (services, the RPC service, the desktop) a moment after the
+# last program ends, and starts them again for the next; a program that needs the desktop, as
+# one that prints does, then waits twice 10 s for the RPC service. An idle cmd.exe, reading a
+# pipe that stays open until the suite ends, keeps them running.
+{ sleep 7200 & echo "$!" > "$keeper"; wait; } 2>/dev/null | "$wine_dir/wine64" cmd.exe >/dev/null 2>&1 &
 
 # The tests share the user's real LocalAppData inside the prefix: they run one at a time. Wine
 # now and then fails to start a program at all, with no output from it; a failed test runs once

@@ -24,6 +24,11 @@ inline constexpr const char* kLabelQueue = "Quorvane_Label";  // 203 dpi, the de
 inline constexpr const char* kRawQueue = "Quorvane_Raw";      // reports no resolution
 inline constexpr const char* kNonUtf8Queue = "Quorvane_\xFF";  // a name that is not UTF-8
 inline constexpr const char* kLabelInstance = "Quorvane_Label/Copy";  // from the options file
+inline constexpr const char* kPostScriptQueue = "Quorvane_PostScript";  // for Wine's driver
+
+// A path of the private scheduler's folder as this program opens it: the path itself on Linux;
+// under Wine, the Windows name of that Unix path.
+[[nodiscard]] std::filesystem::path host_path(const std::string& path);
 
 // The private scheduler, or why it must not be used: a test that reaches CUPS without
 // CUPS_SERVER pointing at the private scheduler would print on the machine's own printers.

@@ -3,8 +3,9 @@
 #   Quorvane_Label  203 dpi label PPD, 2 x 1 in default media (the default destination)
 #   Quorvane_Raw    raw queue (reports no resolution)
 #   Quorvane_<FF>   a raw queue whose name is not valid UTF-8 (the byte 0xFF), which CUPS accepts
+#   Quorvane_PostScript  the label PPD for PostScript documents, which Wine's driver prints
 # and the instance Quorvane_Label/Copy.
-# Both print through a capture backend into DIR/out. Clients need
+# All print through a capture backend into DIR/out. Clients need
 # CUPS_SERVER=DIR/cups.sock and CUPS_SERVERROOT=DIR/etc. stop-server.sh DIR stops it again.
 # The scheduler ends by itself after QUORVANE_CUPS_LIFETIME seconds (default 3600) at the latest.
 set -euo pipefail
@@ -81,10 +82,12 @@ timeout 30 lpadmin -p Quorvane_Raw -E -v "capture:$dir/out" \
   -o printer-error-policy=abort-job >> "$dir/log/lpadmin.out" 2>&1 || fail "lpadmin Quorvane_Raw failed"
 timeout 30 lpadmin -p $'Quorvane_\xff' -E -v "capture:$dir/out" \
   -o printer-error-policy=abort-job >> "$dir/log/lpadmin.out" 2>&1 || fail "lpadmin Quorvane_<FF> failed"
+timeout 30 lpadmin -p Quorvane_PostScript -E -v "capture:$dir/out" -P "$here/postscript-label-printer.ppd" \
+  -o printer-error-policy=abort-job >> "$dir/log/lpadmin.out" 2>&1 || fail "lpadmin Quorvane_PostScript failed"
 # Instances live in the clients' options file, read from CUPS_SERVERROOT; a file without a
 # Default line would hide the scheduler's default.
 printf 'Default Quorvane_Label\nDest Quorvane_Label/Copy\n' > "$dir/etc/lpoptions"
 chmod 0644 "$dir/etc/lpoptions"
 timeout 30 lpadmin -d Quorvane_Label >> "$dir/log/lpadmin.out" 2>&1 || fail "lpadmin -d failed"
-timeout 30 lpstat -p Quorvane_Label Quorvane_Raw > /dev/null 2>&1 || fail "the queues are not there"
+timeout 30 lpstat -p Quorvane_Label Quorvane_Raw Quorvane_PostScript > /dev/null 2>&1 || fail "the queues are not there"
 echo "private CUPS scheduler running in $dir"

@@ -44,10 +44,12 @@ std::expected<PrivateCups, std::string> private_cups_server() {
     return std::unexpected("CUPS_SERVER and CUPS_SERVERROOT must point into QUORVANE_CUPS_DIR (" +
                            dir + "), the private scheduler's folder");
   }
-  if (!std::filesystem::exists(server)) {
-    return std::unexpected("the private CUPS scheduler is not running (no " + server + ")");
+  // The scheduler's process id, which its start writes and its stop removes: Wine does not show
+  // the socket itself.
+  if (!std::filesystem::exists(host_path(dir + "/cupsd.pid"))) {
+    return std::unexpected("the private CUPS scheduler is not running (no " + dir + "/cupsd.pid)");
   }
-  return PrivateCups{dir};
+  return PrivateCups{host_path(dir)};
 }
 
 std::expected<CapturedJob, std::string> wait_for_captured_job(const PrivateCups& cups, int job_id,
