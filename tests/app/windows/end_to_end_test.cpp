@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "printing/p21_status.h"
 #include "printing/windows/p21_simulator_process.h"
 #include "support/chrome_host_key.h"
+#include "support/cups_capture.h"
 #include "support/file_text.h"
 #include "support/host_process.h"
 #include "support/powershell_answers.h"
@@ -163,6 +165,32 @@ TEST_F(InstalledProgramPrinting, RandomLabelReachesThePairedP21OnItsComPort) {
   ASSERT_EQ(report.received.size(), kP21QueryAndJob);
   EXPECT_TRUE(std::equal(kP21StatusQuery.begin(), kP21StatusQuery.end(), report.received.begin()));
   EXPECT_TRUE(std::equal(job.begin(), job.end(), report.received.begin() + kP21StatusQuery.size()));
+}
+
+TEST_F(InstalledProgramPrinting, RandomLabelReachesThePrivatePrintServerTitledQuorvane) {
+  auto cups = private_cups_server();
+  ASSERT_TRUE(cups) << cups.error();
+  // The program reaches the scheduler that the suite started, as this test does.
+  for (const char* name : {"CUPS_SERVER", "CUPS_SERVERROOT"}) {
+    const char* value = std::getenv(name);
+    ASSERT_NE(value, nullptr) << name;
+    session_.environment()[name] = value;
+  }
+  const auto replies = session_.replies({save_setup(kPostScriptQueue), random_job("F25")});
+  ASSERT_EQ(replies.size(), 2U);
+  EXPECT_TRUE(replies[0].starts_with(R"({"ok":true,"setup":)")) << replies[0];
+  const std::string submitted =
+      std::string(R"({"ok":true,"jobId":"s1:F25","status":"submitted","message":"Windows spooler: )") +
+      kPostScriptQueue + "; job ";
+  ASSERT_TRUE(replies[1].starts_with(submitted)) << replies[1];
+  const int job_id = std::atoi(replies[1].c_str() + submitted.size());
+  ASSERT_GT(job_id, 0) << replies[1];
+  EXPECT_EQ(answers_.take_calls(), "printers\nports\n") << "a spooler print asks the shell nothing";
+
+  auto job = wait_for_captured_job(*cups, job_id, std::chrono::seconds(30));
+  ASSERT_TRUE(job) << job.error();
+  EXPECT_EQ(job->title, "Quorvane");
+  EXPECT_EQ(job->content_type, "application/postscript");
 }
 
 }  // namespace
