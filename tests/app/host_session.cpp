@@ -4,7 +4,7 @@
 
 namespace quorvane::testing {
 
-HostSession::HostSession() {
+HostSession::HostSession(std::filesystem::path program) : program_(std::move(program)) {
   environment_ = {
       {"HOME", home_.home().string()},
       {"XDG_DATA_HOME", ""},
@@ -21,8 +21,13 @@ std::filesystem::path HostSession::data_dir() const {
   return home_.data_dir();
 }
 
+std::filesystem::path HostSession::registration_manifest() const {
+  // The data folder is <local>/Quorvane/Quorvane/data, the manifest <local>/Quorvane/com.quorvane.host.json.
+  return data_dir().parent_path().parent_path().parent_path() / "Quorvane" / "com.quorvane.host.json";
+}
+
 ProgramRun HostSession::serve_raw(const std::string& input, const std::vector<std::string>& arguments) {
-  return run_program_with_input(kExecutable, arguments, input, environment_);
+  return run_program_with_input(program_, arguments, input, environment_);
 }
 
 ProgramRun HostSession::serve(const std::vector<std::string>& bodies, const std::vector<std::string>& arguments) {

@@ -10,13 +10,18 @@
 
 namespace quorvane::testing {
 
+inline const std::filesystem::path kExecutable = QUORVANE_EXECUTABLE;
+
 // A home folder of its own for runs of the real executable: the data folder lands inside it and
 // the printer list meets no print server.
 class HostSession {
  public:
-  HostSession();
+  // `program`: the executable that serve() runs.
+  explicit HostSession(std::filesystem::path program = kExecutable);
 
   [[nodiscard]] std::filesystem::path data_dir() const;
+  // Where registration writes the host manifest.
+  [[nodiscard]] std::filesystem::path registration_manifest() const;
   [[nodiscard]] std::map<std::string, std::string>& environment() { return environment_; }
 
   // Runs `quorvane --native-host` with the frames' bodies as its input.
@@ -26,10 +31,9 @@ class HostSession {
   std::vector<std::string> replies(const std::vector<std::string>& bodies);
 
  private:
+  std::filesystem::path program_;
   TempHome home_;
   std::map<std::string, std::string> environment_;
 };
-
-inline const std::filesystem::path kExecutable = QUORVANE_EXECUTABLE;
 
 }  // namespace quorvane::testing

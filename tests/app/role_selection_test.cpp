@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop_start.h"
 #include "host_session.h"
 
 namespace quorvane::testing {
@@ -12,7 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCannotOpenDisplay = "Quorvane failed to start: cannot open the display\n";
 const std::string kStatusRequest = R"({"type":"get_status","version":1})";
 const std::string kStatusReply = R"({"ok":true,"status":"ready","configured":false})";
 
@@ -24,9 +24,9 @@ class ProgramEntry : public ::testing::Test {
     session.environment()["DISPLAY"] = "";
     session.environment()["WAYLAND_DISPLAY"] = "";
   }
-  fs::path manifest() const {
-    return session.data_dir().parent_path().parent_path().parent_path() / "Quorvane" /
-           "com.quorvane.host.json";
+  fs::path manifest() const { return session.registration_manifest(); }
+  void remove_local_app_data() {
+    for (const auto& [name, value] : without_local_app_data()) session.environment()[name] = value;
   }
   ProgramRun run(const std::vector<std::string>& arguments, const std::string& program_name = {},
                  const std::string& input = {}) {
@@ -93,7 +93,7 @@ TEST_F(ProgramEntry, EveryArgumentTheProgramPathIncludedChoosesTheRole) {
         break;
       case Role::Desktop:
         EXPECT_EQ(result.exit_code, 101);
-        EXPECT_EQ(result.standard_error, kCannotOpenDisplay);
+        EXPECT_EQ(result.standard_error, kDesktopCannotStart);
         EXPECT_EQ(result.standard_output, "");
         EXPECT_TRUE(fs::exists(manifest())) << "the desktop role refreshes the registration first";
         break;
@@ -102,7 +102,7 @@ TEST_F(ProgramEntry, EveryArgumentTheProgramPathIncludedChoosesTheRole) {
 }
 
 TEST_F(ProgramEntry, FailedRegistrationExitsWithOneAndItsLine) {
-  session.environment()["HOME"] = "";
+  remove_local_app_data();
   for (const char* role : {"--register-host", "--unregister-host"}) {
     const ProgramRun result = run({role});
     EXPECT_EQ(result.exit_code, 1) << role;
@@ -111,15 +111,15 @@ TEST_F(ProgramEntry, FailedRegistrationExitsWithOneAndItsLine) {
   // At desktop start the failure is reported and start-up goes on.
   const ProgramRun desktop = run({});
   EXPECT_EQ(desktop.exit_code, 101);
-  EXPECT_EQ(desktop.standard_error, "Browser registration: Local app data unavailable\n" + kCannotOpenDisplay);
+  EXPECT_EQ(desktop.standard_error, "Browser registration: Local app data unavailable\n" + kDesktopCannotStart);
 }
 
 TEST_F(ProgramEntry, UnreadStandardErrorKeepsTheExitCodes) {
-  session.environment()["HOME"] = "";
+  remove_local_app_data();
   const struct {
     std::vector<std::string> arguments;
     int exit_code;
-  } cases[] = {{{"--register-host"}, 1}, {{"--unregister-host"}, 1}, {{"\xff"}, 101}, {{}, 101}};
+  } cases[] = {{{"--register-host"}, 1}, {{"--unregister-host"}, 1}, {{}, 101}};
   for (const auto& row : cases) {
     const ProgramRun result = run_program_with_closed_error(kExecutable, row.arguments, session.environment());
     EXPECT_EQ(result.exit_code, row.exit_code) << (row.arguments.empty() ? "desktop" : row.arguments[0]);
@@ -138,18 +138,6 @@ TEST_F(ProgramEntry, UnregisterLeavesAnotherProgramsRegistrationAndReportsABroke
   result = run({"--unregister-host"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.standard_error, "EOF while parsing a value at line 1 column 9\n");
-}
-
-TEST_F(ProgramEntry, ArgumentThatIsNotUnicodeStopsEveryRole) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--register-host", "\xff"}, std::vector<std::string>{"--native-host", "\xc3("},
-        std::vector<std::string>{"\xed\xa0\x80"}}) {
-    const ProgramRun result = run(arguments, {}, native_frame(kStatusRequest));
-    EXPECT_EQ(result.exit_code, 101);
-    EXPECT_EQ(result.standard_error, "Quorvane failed to start: an argument is not valid Unicode text\n");
-    EXPECT_EQ(result.standard_output, "");
-    EXPECT_FALSE(fs::exists(manifest()));
-  }
 }
 
 }  // namespace

@@ -10,13 +10,14 @@ constexpr int kCannotStart = 101;
 
 }  // namespace
 
-// The Windows window and tray come with the next part of the Windows build. The start keeps its
-// order: the registration refresh first, then the failure to build the application.
+// The setup window needs a web view that this build cannot carry, so the desktop role cannot
+// start. It keeps the order of a real start: the registration refresh first, then the failure
+// to build the application.
 int run_desktop_role() {
   if (auto registered = register_host(); !registered) {
     write_error_line("Browser registration: " + registered.error());
   }
-  write_error_line("Quorvane failed to start: the setup window is not part of this Windows build");
+  write_error_line("Quorvane failed to start: this Windows build has no setup window");
   return kCannotStart;
 }
 

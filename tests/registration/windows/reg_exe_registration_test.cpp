@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +11,8 @@
 
 #include "base/os_error.h"
 #include "json/value.h"
+#include "support/chrome_host_key.h"
+#include "support/file_text.h"
 #include "support/host_process.h"
 #include "support/temp_dir.h"
 
@@ -22,17 +23,6 @@ namespace fs = std::filesystem;
 using testing::ProgramRun;
 using testing::TempDir;
 
-constexpr const char* kKey = "HKCU\\Software\\Google\\Chrome\\NativeMessagingHosts\\com.quorvane.host";
-
-ProgramRun reg(const std::vector<std::string>& arguments) {
-  return testing::run_program_with_input("C:\\windows\\system32\\reg.exe", arguments, "", {});
-}
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void write_text(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
@@ -41,19 +31,14 @@ void write_text(const fs::path& path, const std::string& text) {
 // browser's key is cleared at both ends.
 class RegExeRegistration : public ::testing::Test {
  protected:
-  void SetUp() override { reg({"delete", kKey, "/f"}); }
-  void TearDown() override { reg({"delete", kKey, "/f"}); }
+  void SetUp() override { testing::delete_chrome_host_key(); }
+  void TearDown() override { testing::delete_chrome_host_key(); }
 
   ProgramRun run(const char* role, const fs::path& program = QUORVANE_EXECUTABLE) {
     return testing::run_program_with_input(program, {role}, "", environment_);
   }
   fs::path manifest() const { return local_.path() / "Quorvane" / "com.quorvane.host.json"; }
-  // The key's default value as reg.exe reports it, or nothing when the key is missing.
-  std::optional<std::string> registered_value() {
-    const ProgramRun query = reg({"query", kKey, "/ve"});
-    if (query.exit_code != 0) return std::nullopt;
-    return query.standard_output;
-  }
+  std::optional<std::string> registered_value() { return testing::chrome_host_key_value(); }
 
   TempDir local_;
   std::map<std::string, std::string> environment_{{"LOCALAPPDATA", local_.path().string()}};
@@ -70,7 +55,7 @@ TEST_F(RegExeRegistration, RegisterPointsTheKeyAtTheManifestAndUnregisterRemoves
     EXPECT_NE(value->find("REG_SZ"), std::string::npos) << *value;
     EXPECT_NE(value->find(manifest().string()), std::string::npos) << *value;
   }
-  auto parsed = json::parse_value(read_text(manifest()));
+  auto parsed = json::parse_value(testing::read_file_text(manifest()));
   ASSERT_TRUE(parsed) << parsed.error().text();
   const json::Value* path = parsed->find("path");
   ASSERT_TRUE(path != nullptr && path->is_string());
@@ -108,7 +93,7 @@ TEST_F(RegExeRegistration, UnregisterLeavesOtherRegistrationsAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(run("--register-host").exit_code, 0);
-    const std::string content = c.rewrite(read_text(manifest()));
+    const std::string content = c.rewrite(testing::read_file_text(manifest()));
     if (content.empty()) {
       fs::remove(manifest());
     } else {
@@ -118,7 +103,7 @@ TEST_F(RegExeRegistration, UnregisterLeavesOtherRegistrationsAlone) {
     EXPECT_EQ(unregistered.exit_code, 0) << unregistered.standard_error;
     EXPECT_TRUE(registered_value()) << "another registration's key was deleted";
     EXPECT_EQ(fs::exists(manifest()), !content.empty());
-    reg({"delete", kKey, "/f"});
+    testing::delete_chrome_host_key();
   }
 }
 

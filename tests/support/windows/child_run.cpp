@@ -1,4 +1,5 @@
 #include "support/child_run.h"
+#include "support/windows/command_line_run.h"
 
 #include <windows.h>
 
@@ -79,18 +80,12 @@ std::string read_all(HANDLE pipe) {
   return out;
 }
 
-}  // namespace
-
-ProgramRun run_child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     const std::string& input, const std::map<std::string, std::string>& environment,
-                     const std::string& program_name, bool close_output, bool close_error) {
+ProgramRun run_line(const std::filesystem::path& program, std::wstring line, const std::string& input,
+                    const std::map<std::string, std::string>& environment, bool close_output,
+                    bool close_error) {
   Pipe in = make_pipe(true);
   Pipe out = make_pipe(false);
   Pipe err = make_pipe(false);
-
-  auto line = platform::command_line(program_name.empty() ? program.native() : wide(program_name),
-                                     arguments);
-  if (!line) throw std::runtime_error("an argument is not UTF-8");
   std::wstring block = environment_block(environment);
 
   STARTUPINFOW startup{};
@@ -100,7 +95,7 @@ ProgramRun run_child(const std::filesystem::path& program, const std::vector<std
   startup.hStdOutput = out.write;
   startup.hStdError = err.write;
   PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(program.c_str(), line->data(), nullptr, nullptr, TRUE,
+  const BOOL started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                                         CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup,
                                         &process);
   close(in.read);
@@ -139,6 +134,23 @@ ProgramRun run_child(const std::filesystem::path& program, const std::vector<std
   ::CloseHandle(process.hProcess);
   result.exit_code = static_cast<int>(code);
   return result;
+}
+
+}  // namespace
+
+ProgramRun run_child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                     const std::string& input, const std::map<std::string, std::string>& environment,
+                     const std::string& program_name, bool close_output, bool close_error) {
+  auto line = platform::command_line(program_name.empty() ? program.native() : wide(program_name),
+                                     arguments);
+  if (!line) throw std::runtime_error("an argument is not UTF-8");
+  return run_line(program, std::move(*line), input, environment, close_output, close_error);
+}
+
+ProgramRun run_program_with_command_line(const std::filesystem::path& program,
+                                         std::wstring command_line, const std::string& input,
+                                         const std::map<std::string, std::string>& environment) {
+  return run_line(program, std::move(command_line), input, environment, false, false);
 }
 
 }  // namespace quorvane::testing
