@@ -6,10 +6,13 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "fake_spooler.h"
 #include "label_files.h"
+#include "paper_sizes.h"
 #include "support/temp_dir.h"
 
 namespace quorvane {
@@ -84,31 +87,22 @@ TEST_F(SpoolerPrintTest, EditsOnlyThePaperFieldsOfTheDriversSettings) {
 }
 
 TEST_F(SpoolerPrintTest, PaperFieldsInTenthsOfAMillimetre) {
-  struct Row {
-    const char* label;
-    float width_in;
-    float height_in;
-    std::int16_t width;
-    std::int16_t length;
-  };
-  const Row rows[] = {
-      {"2 x 1 in", 2.0F, 1.0F, 508, 254},
-      {"3 x 2 in", 3.0F, 2.0F, 762, 508},
-      {"4 x 2 in", 4.0F, 2.0F, 1016, 508},
-      {"40 x 14 mm", 1.5748031F, 0.55118114F, 400, 140},
+  std::vector<testing::LabelPaperSize> rows(std::begin(testing::kLabelPaperSizes),
+                                            std::end(testing::kLabelPaperSizes));
+  rows.insert(rows.end(), {
       {"half a tenth rounds away from zero", 0.75F, -0.75F, 191, -191},
       {"too wide saturates", 1000.0F, 1.0F, 32767, 254},
       {"negative saturates", -1000.0F, 1.0F, -32768, 254},
       {"NaN gives 0", std::numeric_limits<float>::quiet_NaN(), 1.0F, 0, 254},
-  };
+  });
   std::filesystem::path file = label();
-  for (const Row& row : rows) {
+  for (const testing::LabelPaperSize& row : rows) {
     FakeSpooler spooler;
     ASSERT_TRUE(print_windows_label(file, "P", row.width_in, row.height_in, spooler).has_value())
-        << row.label;
-    ASSERT_TRUE(spooler.written_mode.has_value()) << row.label;
-    EXPECT_EQ(spooler.written_mode->dmPaperWidth, row.width) << row.label;
-    EXPECT_EQ(spooler.written_mode->dmPaperLength, row.length) << row.label;
+        << row.description;
+    ASSERT_TRUE(spooler.written_mode.has_value()) << row.description;
+    EXPECT_EQ(spooler.written_mode->dmPaperWidth, row.paper_width) << row.description;
+    EXPECT_EQ(spooler.written_mode->dmPaperLength, row.paper_length) << row.description;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../label_files.h"
+#include "../private_cups_test.h"
 #include "json/value.h"
 #include "platform/linux/printer_queries_linux.h"
 #include "platform/spooler.h"
@@ -52,21 +53,8 @@ int job_id_of(const std::string& reference, const std::string& queue) {
   return std::atoi(reference.c_str() + prefix.size());
 }
 
-class CupsPrintTest : public ::testing::Test {
+class CupsPrintTest : public testing::PrivateCupsTest {
  protected:
-  void SetUp() override {
-    auto cups = testing::private_cups_server();
-    ASSERT_TRUE(cups.has_value()) << cups.error();
-    cups_ = *cups;
-  }
-
-  // Left half black, right half white.
-  std::filesystem::path label(std::uint32_t width, std::uint32_t height) {
-    return testing::write_label(files_.path(), testing::gray_image(width, height, [=](auto x, auto) {
-                                  return static_cast<std::uint8_t>(x < width / 2 ? 0 : 255);
-                                }));
-  }
-
   AppSettings settings(const char* queue, float width_in, float height_in) {
     AppSettings s;
     s.printerName = queue;
@@ -74,9 +62,6 @@ class CupsPrintTest : public ::testing::Test {
     s.paperHeightIn = height_in;
     return s;
   }
-
-  testing::PrivateCups cups_;
-  testing::TempDir files_;
 };
 
 TEST_F(CupsPrintTest, ALabelArrivesAsOnePngPageOfTheCustomSize) {

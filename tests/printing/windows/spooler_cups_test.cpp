@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "../label_files.h"
+#include "../paper_sizes.h"
+#include "../private_cups_test.h"
 #include "base/windows/wide_text.h"
 #include "platform/spooler.h"
 #include "printing/print_routing.h"
@@ -275,21 +277,8 @@ std::optional<std::vector<std::uint8_t>> first_image_samples(const std::string& 
   return samples;
 }
 
-class WindowsSpoolerCupsTest : public ::testing::Test {
+class WindowsSpoolerCupsTest : public testing::PrivateCupsTest {
  protected:
-  void SetUp() override {
-    auto cups = testing::private_cups_server();
-    ASSERT_TRUE(cups.has_value()) << cups.error();
-    cups_ = *cups;
-  }
-
-  // Left half black, right half white.
-  std::filesystem::path label(std::uint32_t width, std::uint32_t height) {
-    return testing::write_label(files_.path(), testing::gray_image(width, height, [=](auto x, auto) {
-                                  return static_cast<std::uint8_t>(x < width / 2 ? 0 : 255);
-                                }));
-  }
-
   // The one job that arrives after `before`, as the backend stored it.
   std::optional<testing::CapturedJob> the_new_job(const std::set<int>& before) {
     std::vector<int> arrived = new_jobs(cups_, before, std::chrono::seconds(20));
@@ -300,9 +289,6 @@ class WindowsSpoolerCupsTest : public ::testing::Test {
     if (!job) return std::nullopt;
     return *job;
   }
-
-  testing::PrivateCups cups_;
-  testing::TempDir files_;
 };
 
 TEST_F(WindowsSpoolerCupsTest, ALabelArrivesAtTheQueueAsOnePostScriptDocumentNamedQuorvane) {
@@ -343,26 +329,13 @@ TEST_F(WindowsSpoolerCupsTest, ALabelArrivesAtTheQueueAsOnePostScriptDocumentNam
 }
 
 TEST_F(WindowsSpoolerCupsTest, TheDriverIsAskedForTheLabelSizeInPortraitWithOneCopy) {
-  struct Row {
-    const char* description;
-    float width_in;
-    float height_in;
-    std::int16_t paper_width;
-    std::int16_t paper_length;
-  };
-  const Row rows[] = {
-      {"2 x 1 in", 2.0F, 1.0F, 508, 254},
-      {"3 x 2 in", 3.0F, 2.0F, 762, 508},
-      {"4 x 2 in", 4.0F, 2.0F, 1016, 508},
-      {"40 x 14 mm", 1.5748031F, 0.55118114F, 400, 140},
-  };
   const std::vector<std::string> kCalls = {
       "OpenPrinterW",           "DocumentPropertiesW(0)", "DocumentPropertiesW(2)",
       "DocumentPropertiesW(10)", "ClosePrinter",          "CreateDCW",
       "StartDocW",              "StartPage",              "GetDeviceCaps(HORZRES)",
       "GetDeviceCaps(VERTRES)", "StretchDIBits",          "EndPage",
       "EndDoc",                 "DeleteDC"};
-  for (const Row& row : rows) {
+  for (const testing::LabelPaperSize& row : testing::kLabelPaperSizes) {
     std::set<int> before = captured_jobs(cups_);
     RecordingSpooler spooler;
     auto reference =
