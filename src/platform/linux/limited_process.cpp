@@ -44,16 +44,7 @@ class Child {
   // Also after the child has ended: until it is waited for, its group cannot be reused.
   void kill() { ::kill(-pid_, SIGKILL); }
 
-  std::expected<int, std::string> wait() {
-    int status = 0;
-    pid_t result;
-    do {
-      result = ::waitpid(pid_, &status, 0);
-    } while (result < 0 && errno == EINTR);
-    pid_ = -1;
-    if (result < 0) return std::unexpected(os_error_text(errno));
-    return status;
-  }
+  std::expected<int, std::string> wait() { return wait_for_child(std::exchange(pid_, -1)); }
 
  private:
   pid_t pid_;
@@ -104,10 +95,10 @@ std::expected<LimitedProcess, std::string> LimitedProcess::start(
   const Clock::time_point deadline = Clock::now() + limits.wall_time;
   auto stdin_file = input_file(input);
   if (!stdin_file) return std::unexpected(stdin_file.error());
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(os_error_text(errno));
-  Fd output_read(fds[0]);
-  Fd output_write(fds[1]);
+  auto output = make_pipe();
+  if (!output) return std::unexpected(output.error());
+  Fd output_read = std::move(output->read);
+  Fd output_write = std::move(output->write);
   // A larger pipe moves a large answer in fewer rounds; the default size still works.
   (void)::fcntl(output_read.get(), F_SETPIPE_SZ, 1 << 20);
 

@@ -17,17 +17,6 @@ extern char** environ;
 namespace quorvane::platform {
 namespace {
 
-struct Pipe {
-  Fd read;
-  Fd write;
-};
-
-std::expected<Pipe, std::string> make_pipe() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(os_error_text(errno));
-  return Pipe{Fd(fds[0]), Fd(fds[1])};
-}
-
 // Waits for the child on every path, so that no zombie is left behind.
 class Child {
  public:
@@ -39,15 +28,10 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   std::expected<int, std::string> wait() {
-    int status = 0;
-    pid_t result;
-    do {
-      result = ::waitpid(pid_, &status, 0);
-    } while (result < 0 && errno == EINTR);
-    pid_ = -1;
-    if (result < 0) return std::unexpected(os_error_text(errno));
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    auto status = wait_for_child(std::exchange(pid_, -1));
+    if (!status) return status;
+    if (WIFEXITED(*status)) return WEXITSTATUS(*status);
+    if (WIFSIGNALED(*status)) return 128 + WTERMSIG(*status);
     return 1;
   }
 

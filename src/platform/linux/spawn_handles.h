@@ -1,12 +1,19 @@
 #pragma once
 
 // Owners of the descriptors and spawn records that starting a child process needs, so that
-// every path releases them.
+// every path releases them, and the wait for its end.
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <expected>
+#include <string>
 #include <utility>
+
+#include "base/os_error.h"
 
 namespace quorvane::platform {
 
@@ -64,5 +71,28 @@ class SpawnActions {
   posix_spawn_file_actions_t actions_{};
   bool ok_ = false;
 };
+
+struct Pipe {
+  Fd read;
+  Fd write;
+};
+
+// Both ends close on exec; a spawned child gets one only through its file actions.
+inline std::expected<Pipe, std::string> make_pipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(os_error_text(errno));
+  return Pipe{Fd(fds[0]), Fd(fds[1])};
+}
+
+// Waits for the child to end, through interruptions; its raw wait status.
+inline std::expected<int, std::string> wait_for_child(pid_t pid) {
+  int status = 0;
+  pid_t result;
+  do {
+    result = ::waitpid(pid, &status, 0);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) return std::unexpected(os_error_text(errno));
+  return status;
+}
 
 }  // namespace quorvane::platform
