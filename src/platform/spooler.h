@@ -129,6 +129,10 @@ class Spooler {
  public:
   virtual ~Spooler() = default;
 
+  // A print on this spooler is on its way: what its calls need may start loading now, so that
+  // the first of them waits less. Nothing is asked of any printer, and nothing fails here.
+  virtual void prepare() {}
+
   // Opens the named printer, with no defaults; false when it cannot be opened.
   virtual bool open_printer(const char16_t* printer_name, PrinterHandle* handle) = 0;
   // With mode 0 and no buffers, the size in bytes of the driver's settings; with kDmOutBuffer,

@@ -63,6 +63,7 @@ ServiceResponse execute_print_job(const Store& store, const RandomLabelJob& job,
     case ClaimOutcome::Requeued:
       break;
   }
+  prepare_print_route(settings, platform);
 
   auto rendered = render_label(job.code, settings, store.data_dir() / "labels");
   if (!rendered) {

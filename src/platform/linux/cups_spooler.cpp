@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "platform/linux/answer_deadline.h"
 #include "platform/linux/cups_connection.h"
 #include "platform/linux/cups_spooler_linux.h"
 
@@ -168,8 +169,7 @@ int printer_dpi(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) {
 
 class CupsSpooler final : public Spooler {
  public:
-  explicit CupsSpooler(std::chrono::milliseconds answer_timeout)
-      : answer_timeout_(answer_timeout) {}
+  explicit CupsSpooler(std::chrono::milliseconds answer_timeout) : deadline_(answer_timeout) {}
   ~CupsSpooler() override {
     while (!contexts_.empty()) delete_dc(contexts_.begin()->first);
   }
@@ -182,6 +182,7 @@ class CupsSpooler final : public Spooler {
     printer.name = to_utf8(printer_name);
     CupsConnection http = connect();
     if (!http) return false;
+    const auto watch = deadline_.watch(http.get());
     auto dest = find_dest(http.get(), printer.name);
     if (!dest) return fail_lookup(http.get(), dest.error());
     printer.dest = std::move(*dest);
@@ -236,6 +237,7 @@ class CupsSpooler final : public Spooler {
     // document abandoned half-sent cannot disturb any other request.
     context.http = connect();
     if (!context.http) return 0;
+    const auto watch = deadline_.watch(context.http.get());
     const std::string name = to_utf8(device);
     std::optional<OpenPrinter> closed = std::exchange(just_closed_, std::nullopt);
     if (closed && closed->name == name && closed->info) {
@@ -295,6 +297,7 @@ class CupsSpooler final : public Spooler {
     int count = cupsAddOption("media", media.c_str(), 0, &options);
     count = cupsAddOption("copies", copies.c_str(), count, &options);
     int job_id = 0;
+    const auto watch = deadline_.watch(context->http.get());
     ipp_status_t status = cupsCreateDestJob(context->http.get(), context->dest.get(),
                                             context->info.get(), &job_id, title.c_str(), count,
                                             options);
@@ -383,6 +386,7 @@ class CupsSpooler final : public Spooler {
     context->page.clear();
     context->page.shrink_to_fit();
     if (png.empty()) return fail(kErrorGenFailure, "the page could not be encoded"), -1;
+    const auto watch = deadline_.watch(context->http.get());
     http_status_t status = cupsStartDestDocument(context->http.get(), context->dest.get(),
                                                  context->info.get(), context->job_id, "Quorvane",
                                                  "image/png", 0, nullptr, 1);
@@ -402,6 +406,7 @@ class CupsSpooler final : public Spooler {
       return fail(kErrorInvalidParameter, "no page was sent"), -1;
     }
     context->document_open = false;
+    const auto watch = deadline_.watch(context->http.get());
     ipp_status_t status =
         cupsFinishDestDocument(context->http.get(), context->dest.get(), context->info.get());
     context->job_id = 0;
@@ -458,17 +463,13 @@ class CupsSpooler final : public Spooler {
 
   CupsConnection connect() {
     CupsConnection http = connect_print_server();
-    if (!http) {
-      fail(kErrorServerUnavailable, print_service_unreachable_text());
-      return http;
-    }
-    httpSetTimeout(http.get(), std::chrono::duration<double>(answer_timeout_).count(), nullptr,
-                   nullptr);
+    if (!http) fail(kErrorServerUnavailable, print_service_unreachable_text());
     return http;
   }
 
   // The latest request on `http` failed: the connection or the scheduler's answer says why.
   bool fail_exchange(http_t* http) {
+    if (deadline_.expired()) return fail(kErrorCallFailed, "The print server did not answer");
     if (!exchange_answered(http)) return fail(kErrorCallFailed, unanswered_exchange_text(http));
     ipp_status_t status = cupsLastError();
     const char* text = cupsLastErrorString();
@@ -498,6 +499,7 @@ class CupsSpooler final : public Spooler {
       context.http = connect();
       if (!context.http) return false;
     }
+    const auto watch = deadline_.watch(context.http.get());
     ipp_status_t status = cupsCancelDestJob(context.http.get(), context.dest.get(), job_id);
     if (!exchange_answered(context.http.get()) || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
       return fail_exchange(context.http.get());
@@ -558,7 +560,7 @@ class CupsSpooler final : public Spooler {
     return true;
   }
 
-  std::chrono::milliseconds answer_timeout_;
+  AnswerDeadline deadline_;
   std::map<PrinterHandle, OpenPrinter> printers_;
   // The printer whose handle was closed last, until the next call: a print reads the printer's
   // paper settings through a handle, closes it and at once makes its device context for the

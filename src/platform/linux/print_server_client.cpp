@@ -1,7 +1,9 @@
 // The spooler and printer query as the program sees them: each call goes to the print-server
 // module, loaded at the first call that needs it. Without the module every call fails with the
 // reason, the way an unreachable spooler would.
+#include <future>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "platform/linux/print_server_module.h"
@@ -42,6 +44,16 @@ class PrintServer {
 
 class ModuleSpooler final : public Spooler {
  public:
+  // Loads the module on a thread of its own, which the first call then waits for. Without a
+  // thread the first call loads it, as it does when nothing was prepared.
+  void prepare() override {
+    if (spooler_ || pending_.valid()) return;
+    try {
+      pending_ = std::async(std::launch::async, &PrintServer::load);
+    } catch (const std::system_error&) {
+    }
+  }
+
   bool open_printer(const char16_t* printer_name, PrinterHandle* handle) override {
     Spooler* spooler = get();
     return spooler != nullptr && spooler->open_printer(printer_name, handle);
@@ -115,7 +127,7 @@ class ModuleSpooler final : public Spooler {
   // The module's spooler; a failed load is tried again at the next call.
   Spooler* get() {
     if (spooler_) return spooler_.get();
-    auto server = PrintServer::load();
+    auto server = pending_.valid() ? pending_.get() : PrintServer::load();
     if (!server) {
       load_error_ = server.error();
       return nullptr;
@@ -130,6 +142,9 @@ class ModuleSpooler final : public Spooler {
   std::optional<PrintServer> server_;
   std::unique_ptr<Spooler> spooler_;
   std::optional<std::string> load_error_;
+  // A load started by prepare(); declared last, so that a load still running is waited for
+  // before anything else goes.
+  std::future<std::expected<PrintServer, std::string>> pending_;
 };
 
 }  // namespace

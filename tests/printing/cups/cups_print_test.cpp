@@ -14,10 +14,12 @@
 #include "../label_files.h"
 #include "../private_cups_test.h"
 #include "json/value.h"
+#include "platform/linux/cups_spooler_linux.h"
 #include "platform/linux/printer_queries_linux.h"
 #include "platform/spooler.h"
 #include "printing/print_routing.h"
 #include "printing/printer_list.h"
+#include "printing/windows_spooler_print.h"
 #include "support/cups_capture.h"
 #include "support/temp_dir.h"
 
@@ -286,12 +288,15 @@ void with_server(const std::string& server, Work work) {
 }
 
 // Something that listens on a local socket where the print server should be and answers every
-// connection the same way: by hanging up at once, or by sending `reply` once the request's
-// header has arrived (and hanging up when the client does, or after 2 s).
+// connection the same way: by hanging up at once, by sending `reply` once the request's header
+// has arrived (and hanging up when the client does, or after 2 s), or, when silent, by reading
+// whatever comes and never answering until the client hangs up.
 class StandInServer {
  public:
-  StandInServer(std::string path, std::optional<std::string> reply)
-      : path_(std::move(path)), reply_(std::move(reply)) {
+  static constexpr bool kSilent = true;
+
+  StandInServer(std::string path, std::optional<std::string> reply, bool silent = false)
+      : path_(std::move(path)), reply_(std::move(reply)), silent_(silent) {
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -315,7 +320,11 @@ class StandInServer {
     while (!stop_) {
       int client = accept(listener_, nullptr, nullptr);
       if (client < 0) continue;
-      if (reply_) {
+      if (silent_) {
+        char buffer[4096];
+        while (!stop_ && read(client, buffer, sizeof buffer) > 0) {
+        }
+      } else if (reply_) {
         std::string request;
         char buffer[4096];
         timeval wait{2, 0};
@@ -337,6 +346,7 @@ class StandInServer {
 
   std::string path_;
   std::optional<std::string> reply_;
+  bool silent_ = false;
   int listener_ = -1;
   std::atomic<bool> stop_ = false;
   std::thread thread_;
@@ -377,6 +387,19 @@ TEST_F(CupsPrintTest, APrintServerThatFailsIsNamedAsTheCause) {
                                           row.cause + " (" + row.code + ")")
         << row.description;
   }
+}
+
+TEST_F(CupsPrintTest, APrintServerThatNeverAnswersIsGivenUpAtTheAnswerTimeOut) {
+  const std::string path = (files_.path() / "silent.sock").string();
+  StandInServer server(path, std::nullopt, StandInServer::kSilent);
+  const std::filesystem::path label_file = label(406, 203);
+  std::expected<std::string, std::string> printed;
+  with_server(path, [&] {
+    auto spooler = platform::cups_spooler(std::chrono::milliseconds(300));
+    printed = print_windows_label(label_file, kLabelQueue, 2.0F, 1.0F, *spooler);
+  });
+  EXPECT_EQ(printed, std::unexpected(std::string(
+                         "OpenPrinterW failed: The print server did not answer (0x800706BE)")));
 }
 
 TEST_F(CupsPrintTest, NoPrintServerMeansNoPrintersAndNoService) {
