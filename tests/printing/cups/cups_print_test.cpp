@@ -394,12 +394,18 @@ TEST_F(CupsPrintTest, APrintServerThatNeverAnswersIsGivenUpAtTheAnswerTimeOut) {
   StandInServer server(path, std::nullopt, StandInServer::kSilent);
   const std::filesystem::path label_file = label(406, 203);
   std::expected<std::string, std::string> printed;
+  const auto start = std::chrono::steady_clock::now();
   with_server(path, [&] {
     auto spooler = platform::cups_spooler(std::chrono::milliseconds(300));
-    printed = print_windows_label(label_file, kLabelQueue, 2.0F, 1.0F, *spooler);
+    // An instance is looked up in the list of destinations, which CUPS asks for once; a queue
+    // name alone would, after the failed lookup, go on to search the network for as long as
+    // CUPS's own wait.
+    printed = print_windows_label(label_file, "Quorvane_Label/Copy", 2.0F, 1.0F, *spooler);
   });
   EXPECT_EQ(printed, std::unexpected(std::string(
                          "OpenPrinterW failed: The print server did not answer (0x800706BE)")));
+  // Far below CUPS's own 60 s, so that a wait it bounds itself cannot pass for this one.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST_F(CupsPrintTest, NoPrintServerMeansNoPrintersAndNoService) {
