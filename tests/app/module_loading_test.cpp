@@ -154,5 +154,25 @@ TEST(ModuleLoading, HostLoadsThePrintServerOnlyForTheRequestsThatNeedItAndNeverT
   for (const char* library : desktop_libraries) EXPECT_EQ(maps.find(library), std::string::npos) << library;
 }
 
+TEST(ModuleLoading, APrintOnTheP21NeverLoadsThePrintServer) {
+  HostSession session;
+  // Stored by a process of its own: answering a setup lists the printers, which loads it there.
+  const auto saved = session.replies(
+      {R"({"type":"save_setup","version":1,"settings":{"printerName":"p21:/dev/null/none","paperWidthIn":1.5748031,"paperHeightIn":0.55118114,"dpi":203,"offsetXMm":0,"offsetYMm":0,"scalePercent":100,"logoData":null,"paused":false,"prefixes":["F"]}})"});
+  ASSERT_EQ(saved.size(), 1U);
+  ASSERT_TRUE(saved[0].starts_with(R"({"ok":true)")) << saved[0];
+
+  PipedProcess host(kExecutable, {"--native-host"}, session.environment());
+  host.send(native_frame(
+      R"({"type":"print_manual_label","version":1,"code":"F1","requestId":"6f1c2a7e-9a43-4b0e-8d2a-2f6f1f0c9b11"})"));
+  const std::string reply = host.receive();
+  // The P21 path ran: no such port.
+  EXPECT_NE(reply.find("P21"), std::string::npos) << reply;
+  const std::string maps = mapped_files(host);
+  for (const char* library : {"libcups", "quorvane-print-server.so"}) {
+    EXPECT_EQ(maps.find(library), std::string::npos) << library;
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::testing
