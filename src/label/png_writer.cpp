@@ -46,8 +46,12 @@ bool encode(PngWriter& writer, WriteState& state, const GrayImage& image,
   png_set_IHDR(writer.png, writer.info, image.width, image.height, 8, PNG_COLOR_TYPE_GRAY,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // The file is read back once, for one print, and then deleted: speed matters, size does not.
+  // A small window still reaches the row above in any label, and the encoder's and the reader's
+  // tables then take a few pages of memory instead of a quarter of a megabyte.
   png_set_filter(writer.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(writer.png, Z_BEST_SPEED);
+  png_set_compression_window_bits(writer.png, 12);
+  png_set_compression_mem_level(writer.png, 4);
   png_write_info(writer.png, writer.info);
   rows.resize(image.height);
   for (std::uint32_t y = 0; y < image.height; ++y) {

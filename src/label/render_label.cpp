@@ -147,9 +147,14 @@ std::expected<std::filesystem::path, LabelError> render_label(
   const std::filesystem::path path =
       labels_folder / ("label-" + format_uuid(random_uuid_v4()) + ".png");
 
-  GrayImage final_image{label.width, label.height,
-                        std::vector<std::uint8_t>(label.pixels.size(), 255)};
-  {
+  // Calibrated at 100 % and no offset, the label is its own final image.
+  const bool unchanged = calibration.scaled.width == label.width &&
+                         calibration.scaled.height == label.height && calibration.x == 0 &&
+                         calibration.y == 0;
+  GrayImage final_image = unchanged ? std::move(label)
+                                    : GrayImage{label.width, label.height,
+                                                std::vector<std::uint8_t>(label.pixels.size(), 255)};
+  if (!unchanged) {
     const GrayImage scaled =
         resize_lanczos3(label, calibration.scaled.width, calibration.scaled.height);
     copy_clipped(scaled, final_image, calibration.x, calibration.y);

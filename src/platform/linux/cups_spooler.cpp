@@ -17,6 +17,7 @@
 #include "platform/linux/answer_deadline.h"
 #include "platform/linux/cups_connection.h"
 #include "platform/linux/cups_spooler_linux.h"
+#include "platform/linux/page_pixels.h"
 
 // The spooler on CUPS. A device context is one page of the custom paper size at the printer's
 // default resolution; the document is created at start_doc, the page goes out as a PNG document
@@ -103,31 +104,21 @@ std::string millimetres(int tenths) {
 }
 
 // Encoded once into a buffer of the largest size the page can take, and quickly: the document
-// crosses a local connection once and is decoded at once, so a smaller file gains nothing. A
-// page of grays only, as labels are, goes out as a gray image, a third of the pixels to encode.
-std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgb, int width, int height) {
-  std::vector<std::uint8_t> gray;
-  gray.reserve(rgb.size() / 3);
-  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    if (rgb[i] != rgb[i + 1] || rgb[i] != rgb[i + 2]) {
-      gray.clear();
-      break;
-    }
-    gray.push_back(rgb[i]);
-  }
-  const bool grays_only = gray.size() * 3 == rgb.size();
+// crosses a local connection once and is decoded at once, so a smaller file gains nothing.
+std::vector<std::uint8_t> encode_png(const PagePixels& page, int width, int height) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
-  image.format = grays_only ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
+  image.format = page.colour() ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
   image.flags = PNG_IMAGE_FLAG_FAST;
   png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
   // Left unfilled: only the bytes written are touched.
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-  const std::uint8_t* pixels = grays_only ? gray.data() : rgb.data();
-  if (!png_image_write_to_memory(&image, buffer.get(), &size, 0, pixels, 0, nullptr)) return {};
+  if (!png_image_write_to_memory(&image, buffer.get(), &size, 0, page.data().data(), 0, nullptr)) {
+    return {};
+  }
   return std::vector<std::uint8_t>(buffer.get(), buffer.get() + size);
 }
 
@@ -154,7 +145,7 @@ struct Context {
   bool in_page = false;
   bool document_open = false;  // the PNG is on its way, its answer not yet read
   bool page_sent = false;
-  std::vector<std::uint8_t> page;  // RGB, rows from the top
+  PagePixels page;
 };
 
 int printer_dpi(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) {
@@ -315,9 +306,8 @@ class CupsSpooler final : public Spooler {
     if (context->job_id <= 0 || context->in_page || context->page_sent) {
       return fail(kErrorInvalidParameter, "no document is open for a new page"), -1;
     }
-    context->page.assign(static_cast<std::size_t>(context->width) *
-                             static_cast<std::size_t>(context->height) * 3,
-                         0xFF);
+    context->page = PagePixels(static_cast<std::size_t>(context->width),
+                               static_cast<std::size_t>(context->height));
     context->in_page = true;
     return 1;
   }
@@ -362,16 +352,13 @@ class CupsSpooler final : public Spooler {
       std::int64_t sy = y_src + (std::int64_t{dy} * src_height) / dest_height;
       std::int64_t row = top_down ? sy : image_height - 1 - sy;
       const std::uint8_t* source_row = source + row * image_width * 4;
-      std::uint8_t* page_row = context->page.data() + py * context->width * 3;
       for (int dx = 0; dx < dest_width; ++dx) {
         std::int64_t px = std::int64_t{x_dest} + dx;
         if (px < 0 || px >= context->width) continue;
         std::int64_t sx = x_src + (std::int64_t{dx} * src_width) / dest_width;
         const std::uint8_t* pixel = source_row + sx * 4;  // blue, green, red, unused
-        std::uint8_t* target = page_row + px * 3;
-        target[0] = pixel[2];
-        target[1] = pixel[1];
-        target[2] = pixel[0];
+        context->page.set(static_cast<std::size_t>(px), static_cast<std::size_t>(py), pixel[2],
+                          pixel[1], pixel[0]);
       }
     }
     return dest_height;
@@ -383,8 +370,7 @@ class CupsSpooler final : public Spooler {
     if (!context->in_page) return fail(kErrorInvalidParameter, "no page is open"), -1;
     context->in_page = false;
     std::vector<std::uint8_t> png = encode_png(context->page, context->width, context->height);
-    context->page.clear();
-    context->page.shrink_to_fit();
+    context->page = PagePixels();
     if (png.empty()) return fail(kErrorGenFailure, "the page could not be encoded"), -1;
     const auto watch = deadline_.watch(context->http.get());
     http_status_t status = cupsStartDestDocument(context->http.get(), context->dest.get(),

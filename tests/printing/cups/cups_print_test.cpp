@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <optional>
@@ -176,13 +177,18 @@ TEST_F(CupsPrintTest, ADeviceContextDrawsAtTheResolutionOfTheQueueItNames) {
 
 // A label is all grays, and its page may go out as a gray image; a page with colour must not.
 TEST_F(CupsPrintTest, APageKeepsItsColours) {
+  using Colour = std::array<std::uint8_t, 3>;  // red, green, blue
   struct Row {
     const char* description;
-    std::uint8_t left[3];  // red, green, blue of the left half; the right half is gray
+    Colour top[2];  // the page's quarters: left and right of the top half
+    Colour bottom[2];
   };
+  const Colour dark{40, 40, 40}, gray{128, 128, 128}, colour{200, 30, 60};
   const Row rows[] = {
-      {"grays only", {40, 40, 40}},
-      {"a colour", {200, 30, 60}},
+      {"grays only", {dark, gray}, {dark, gray}},
+      {"a colour", {colour, gray}, {colour, gray}},
+      // The page is drawn from the top, so that two grays are on it when the first colour comes.
+      {"a colour after grays", {dark, gray}, {dark, colour}},
   };
   platform::DeviceMode mode{};
   mode.dmFields = platform::kDmPaperWidth | platform::kDmPaperLength;
@@ -196,18 +202,21 @@ TEST_F(CupsPrintTest, APageKeepsItsColours) {
     const int job_id = spooler->start_doc(dc, info);
     ASSERT_GT(job_id, 0) << row.description;
     ASSERT_GT(spooler->start_page(dc), 0) << row.description;
-    // Two pixels, blue, green, red, unused each: the row's colour, then a middle gray.
-    const std::uint8_t pixels[8] = {row.left[2], row.left[1], row.left[0], 0, 128, 128, 128, 0};
+    // Two rows of two pixels, rows from the top, blue, green, red, unused each.
+    std::vector<std::uint8_t> pixels;
+    for (const Colour& c : {row.top[0], row.top[1], row.bottom[0], row.bottom[1]}) {
+      pixels.insert(pixels.end(), {c[2], c[1], c[0], 0});
+    }
     platform::BitmapInfo bitmap{};
     bitmap.bmiHeader.biSize = 40;
     bitmap.bmiHeader.biWidth = 2;
-    bitmap.bmiHeader.biHeight = -1;
+    bitmap.bmiHeader.biHeight = -2;
     bitmap.bmiHeader.biPlanes = 1;
     bitmap.bmiHeader.biBitCount = 32;
     bitmap.bmiHeader.biCompression = platform::kBiRgb;
     const int width = spooler->get_device_caps(dc, platform::kHorzRes);
     const int height = spooler->get_device_caps(dc, platform::kVertRes);
-    ASSERT_GT(spooler->stretch_dib_bits(dc, 0, 0, width, height, 0, 0, 2, 1, pixels, bitmap,
+    ASSERT_GT(spooler->stretch_dib_bits(dc, 0, 0, width, height, 0, 0, 2, 2, pixels.data(), bitmap,
                                         platform::kDibRgbColors, platform::kSrcCopy),
               0)
         << row.description;
@@ -224,14 +233,15 @@ TEST_F(CupsPrintTest, APageKeepsItsColours) {
     std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
     ASSERT_EQ(image.width, static_cast<png_uint_32>(width));
-    const std::size_t middle = std::size_t{image.height / 2} * image.width;
-    const std::uint8_t* left = &rgb[(middle + 1) * 3];
-    const std::uint8_t* right = &rgb[(middle + image.width - 2) * 3];
-    EXPECT_EQ(std::vector<std::uint8_t>(left, left + 3),
-              std::vector<std::uint8_t>(row.left, row.left + 3))
-        << row.description;
-    EXPECT_EQ(std::vector<std::uint8_t>(right, right + 3), (std::vector<std::uint8_t>{128, 128, 128}))
-        << row.description;
+    const auto at = [&](std::size_t x, std::size_t y) {
+      const std::uint8_t* p = &rgb[(y * image.width + x) * 3];
+      return Colour{p[0], p[1], p[2]};
+    };
+    const std::size_t right = image.width - 2, last = image.height - 1;
+    EXPECT_EQ(at(1, 0), row.top[0]) << row.description;
+    EXPECT_EQ(at(right, 0), row.top[1]) << row.description;
+    EXPECT_EQ(at(1, last), row.bottom[0]) << row.description;
+    EXPECT_EQ(at(right, last), row.bottom[1]) << row.description;
   }
 }
 
