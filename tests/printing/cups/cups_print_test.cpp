@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <variant>
 
 #include "../label_files.h"
 #include "../private_cups_test.h"
@@ -298,15 +299,17 @@ void with_server(const std::string& server, Work work) {
 }
 
 // Something that listens on a local socket where the print server should be and answers every
-// connection the same way: by hanging up at once, by sending `reply` once the request's header
-// has arrived (and hanging up when the client does, or after 2 s), or, when silent, by reading
-// whatever comes and never answering until the client hangs up.
+// connection the same way: by hanging up at once, by reading whatever comes and never answering
+// until the client hangs up, or by sending a reply once the request's header has arrived (and
+// hanging up when the client does, or after 2 s).
 class StandInServer {
  public:
-  static constexpr bool kSilent = true;
+  struct HangUp {};
+  struct Silence {};
+  using Answer = std::variant<HangUp, Silence, std::string>;
 
-  StandInServer(std::string path, std::optional<std::string> reply, bool silent = false)
-      : path_(std::move(path)), reply_(std::move(reply)), silent_(silent) {
+  StandInServer(std::string path, Answer answer)
+      : path_(std::move(path)), answer_(std::move(answer)) {
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -330,11 +333,11 @@ class StandInServer {
     while (!stop_) {
       int client = accept(listener_, nullptr, nullptr);
       if (client < 0) continue;
-      if (silent_) {
+      if (std::holds_alternative<Silence>(answer_)) {
         char buffer[4096];
         while (!stop_ && read(client, buffer, sizeof buffer) > 0) {
         }
-      } else if (reply_) {
+      } else if (const auto* reply = std::get_if<std::string>(&answer_)) {
         std::string request;
         char buffer[4096];
         timeval wait{2, 0};
@@ -344,7 +347,7 @@ class StandInServer {
           if (n <= 0) break;
           request.append(buffer, static_cast<std::size_t>(n));
         }
-        (void)!write(client, reply_->data(), reply_->size());
+        (void)!write(client, reply->data(), reply->size());
         // Hanging up only once the client has read the reply and closed its end keeps the
         // client from seeing a hang-up first.
         while (read(client, buffer, sizeof buffer) > 0) {
@@ -355,8 +358,7 @@ class StandInServer {
   }
 
   std::string path_;
-  std::optional<std::string> reply_;
-  bool silent_ = false;
+  Answer answer_;
   int listener_ = -1;
   std::atomic<bool> stop_ = false;
   std::thread thread_;
@@ -365,12 +367,12 @@ class StandInServer {
 TEST_F(CupsPrintTest, APrintServerThatFailsIsNamedAsTheCause) {
   struct Row {
     const char* description;
-    std::optional<std::string> reply;  // none: hangs up at once
+    StandInServer::Answer answer;
     std::string cause;
     const char* code;  // the cause's code when printing
   };
   const Row rows[] = {
-      {"hangs up", std::nullopt,
+      {"hangs up", StandInServer::HangUp{},
        "The connection to the print server failed: Broken pipe (os error 32)", "0x800706BE"},
       {"answers something that is not HTTP", "hello\r\n\r\n",
        "The print server's answer could not be read", "0x800706BE"},
@@ -384,7 +386,7 @@ TEST_F(CupsPrintTest, APrintServerThatFailsIsNamedAsTheCause) {
   const std::filesystem::path label_file = label(406, 203);
   for (const Row& row : rows) {
     const std::string path = (files_.path() / "stand-in.sock").string();
-    StandInServer server(path, row.reply);
+    StandInServer server(path, row.answer);
     platform::ProcessOutput output;
     std::expected<std::string, PrintError> printed;
     with_server(path, [&] {
@@ -401,7 +403,7 @@ TEST_F(CupsPrintTest, APrintServerThatFailsIsNamedAsTheCause) {
 
 TEST_F(CupsPrintTest, APrintServerThatNeverAnswersIsGivenUpAtTheAnswerTimeOut) {
   const std::string path = (files_.path() / "silent.sock").string();
-  StandInServer server(path, std::nullopt, StandInServer::kSilent);
+  StandInServer server(path, StandInServer::Silence{});
   const std::filesystem::path label_file = label(406, 203);
   std::expected<std::string, std::string> printed;
   const auto start = std::chrono::steady_clock::now();
