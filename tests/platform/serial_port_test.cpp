@@ -1,11 +1,14 @@
 #include "platform/serial_port.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <string>
 #include <numeric>
 #include <vector>
 
@@ -89,7 +92,7 @@ TEST_F(SerialPortTest, APortIsNotShared) {
   ASSERT_TRUE(first);
   auto second = ports_->open("COM3", SerialSettings{});
   ASSERT_FALSE(second.has_value());
-  EXPECT_EQ(second.error(), "Resource temporarily unavailable (os error 11)");
+  EXPECT_EQ(second.error(), "Device or resource busy (os error 16)");
   first.reset();
   EXPECT_TRUE(ports_->open("COM3", SerialSettings{}).has_value());
 }
@@ -158,6 +161,49 @@ TEST_F(SerialPortAsOrdinaryUser, EveryPrintOpensThePortAndNoOtherOpenerGetsIn) {
   const std::string print = "open; Device or resource busy (os error 16); answered | ";
   EXPECT_EQ(seen, print + print + print);
   EXPECT_EQ(simulator_.status_queries(), 3U);
+}
+
+// A host that the browser ends (SIGTERM, then SIGKILL) while it waits for the printer's answer
+// must not leave the port refused to the next print, although the device stays open elsewhere.
+TEST_F(SerialPortAsOrdinaryUser, AHolderThatIsKilledLeavesThePortFree) {
+  for (int signal : {SIGKILL, SIGTERM}) {
+    simulator_.queue_replies({std::nullopt, P21Simulator::ready_reply()});
+    const std::string seen = as_ordinary_user([&] {
+      int waiting[2];
+      if (::pipe(waiting) != 0) return std::string("no pipe");
+      const pid_t holder = ::fork();
+      if (holder < 0) return std::string("no holder");
+      if (holder == 0) {
+        auto port = ports_->open("COM3", SerialSettings{115200, std::chrono::minutes(5)});
+        if (!port) ::_exit(3);
+        std::array<std::uint8_t, 5> query = {0x1B, 0x21, 0x6F, 0x0D, 0x0A};
+        if (!(*port)->write_all(query)) ::_exit(4);
+        (void)!::write(waiting[1], "w", 1);
+        std::array<std::uint8_t, 16> reply{};
+        (void)(*port)->read_exact(reply);  // never answered: the signal ends it here
+        ::_exit(5);
+      }
+      ::close(waiting[1]);
+      char byte = 0;
+      const bool held = ::read(waiting[0], &byte, 1) == 1;
+      ::close(waiting[0]);
+      ::kill(holder, signal);
+      int status = 0;
+      ::waitpid(holder, &status, 0);
+      if (!held) return "the holder could not wait: exit " + std::to_string(WEXITSTATUS(status));
+      if (!WIFSIGNALED(status)) return std::string("the holder was not killed");
+
+      std::unique_ptr<SerialPort> port;
+      std::string steps = try_open(port);
+      if (!port) return steps;
+      std::array<std::uint8_t, 5> query = {0x1B, 0x21, 0x6F, 0x0D, 0x0A};
+      std::array<std::uint8_t, 16> reply{};
+      const bool answered = port->write_all(query).has_value() && port->read_exact(reply).has_value();
+      return steps + (answered ? "; answered" : "; no answer");
+    });
+    EXPECT_EQ(seen, "open; answered") << "signal " << signal;
+  }
+  EXPECT_EQ(simulator_.status_queries(), 4U);
 }
 
 // A write that finds no room fails after the time-out instead of waiting for the whole job to fit.

@@ -264,7 +264,7 @@ TEST_F(P21Test, APortHeldByAnotherOpenerCannotBeOpened) {
   auto result = print(white_label());
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(),
-            "无法连接 P21 蓝牙串口 COM5：Resource temporarily unavailable (os error 11)。"
+            "无法连接 P21 蓝牙串口 COM5：Device or resource busy (os error 16)。"
             "请确认打印机开机、已断开手机 App，并选择 P21 的传出端口。");
   EXPECT_TRUE(simulator_.received().empty());
 }

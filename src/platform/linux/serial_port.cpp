@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -47,12 +46,7 @@ std::optional<unsigned> com_number(std::string_view name) {
 class RfcommPort final : public SerialPort {
  public:
   RfcommPort(int fd, std::chrono::milliseconds timeout) : fd_(fd), timeout_(timeout) {}
-  // The kernel keeps a terminal exclusive for as long as anyone holds it (as `rfcomm connect`
-  // does), so the flag is given back before closing, or the next ordinary opener is refused.
-  ~RfcommPort() override {
-    if (exclusive_) (void)::ioctl(fd_, TIOCNXCL);
-    ::close(fd_);
-  }
+  ~RfcommPort() override { ::close(fd_); }
   RfcommPort(const RfcommPort&) = delete;
   RfcommPort& operator=(const RfcommPort&) = delete;
 
@@ -83,13 +77,6 @@ class RfcommPort final : public SerialPort {
     return {};
   }
 
-  // Refuses other openers that lack privileges until the port is closed.
-  std::expected<void, std::string> make_exclusive() {
-    if (::ioctl(fd_, TIOCEXCL) != 0) return std::unexpected(os_error_text(errno));
-    exclusive_ = true;
-    return {};
-  }
-
   std::expected<void, std::string> purge_input() override {
     if (::tcflush(fd_, TCIFLUSH) != 0) return std::unexpected(os_error_text(errno));
     return {};
@@ -114,7 +101,6 @@ class RfcommPort final : public SerialPort {
 
   int fd_;
   std::chrono::milliseconds timeout_;
-  bool exclusive_ = false;  // set by this holder, so cleared by it; another holder's flag stays
 };
 
 class RfcommPorts final : public SerialPorts {
@@ -136,10 +122,12 @@ class RfcommPorts final : public SerialPorts {
     if (fd < 0) return std::unexpected(os_error_text(errno));
     auto port = std::make_unique<RfcommPort>(fd, settings.timeout);
 
-    // TIOCEXCL keeps out other openers that lack privileges; the lock also keeps out those that
-    // have them, as long as they take it too.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return std::unexpected(os_error_text(errno));
-    if (auto exclusive = port->make_exclusive(); !exclusive) return std::unexpected(exclusive.error());
+    // The port is ours alone while we hold it. The kernel drops the lock however the holder
+    // ends; the terminal's exclusive flag (TIOCEXCL) would outlive a killed holder for as long as
+    // anything else, such as `rfcomm connect`, keeps the device open, and refuse every later print.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      return std::unexpected(os_error_text(errno == EWOULDBLOCK ? EBUSY : errno));
+    }
 
     // Reads and writes wait in poll() with the time-out; a blocking write would wait for the
     // whole job to fit.
