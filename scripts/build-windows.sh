@@ -9,7 +9,8 @@ cd "$root"
 jobs=${QUORVANE_JOBS:-4}
 build=build-windows
 
-bash scripts/install-deps.sh
+# scripts/test.sh has installed them already.
+[ -n "${QUORVANE_DEPS_INSTALLED:-}" ] || bash scripts/install-deps.sh test
 QUORVANE_JOBS=$jobs bash scripts/windows-libraries.sh "$build/prefix"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \

@@ -1,62 +1,87 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Quorvane needs.
-# Safe to run again: apt-get skips what is already there.
+# Installs the Debian packages that Quorvane needs. Safe to run again: what is there is skipped.
+# Usage: install-deps.sh [run|test]
+#   run   what building and running the program needs
+#   test  that, and what the whole test suite needs (the default)
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/as-root.sh
+source "$root/scripts/as-root.sh"
+mode=${1:-test}
+case "$mode" in run|test) ;; *) echo "usage: $0 [run|test]" >&2; exit 2 ;; esac
 
 packages=(
-  # build
+  # build (the test framework too: the build files look for it)
   build-essential cmake ninja-build pkg-config git
-  clang-19 libclang-rt-19-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   # store
   libsqlite3-dev sqlite3
   # label rendering and logos
-  libfreetype-dev libpng-dev libjpeg-dev librsvg2-dev libcairo2-dev zlib1g-dev fonts-liberation2 fonts-dejavu-core
-  # a test font of the Windows family, made from Liberation Sans at test time
-  python3-fonttools
+  libfreetype-dev libpng-dev libjpeg-dev librsvg2-dev libcairo2-dev zlib1g-dev fonts-liberation2
   # WebP images embedded in SVG logos
   webp-pixbuf-loader
   # printing
-  cups-daemon cups-client libcups2-dev
+  libcups2-dev
   # desktop shell
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libbrotli-dev
-  # desktop and page tests
-  xvfb xauth x11-utils imagemagick libgl1-mesa-dri dbus chromium fonts-noto-cjk
-  # the Windows build, its libraries from Debian's sources (scripts/windows-libraries.sh), Wine
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev tcl
-  wine wine64
 )
-# This machine's Node.js brings its own npm; Debian's npm is only for a machine without one.
-command -v node >/dev/null 2>&1 || packages+=(nodejs)
-command -v npm >/dev/null 2>&1 || packages+=(npm)
-
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-# Other installs may run at the same time: wait for the package lock instead of failing.
-apt=(apt-get -o DPkg::Lock::Timeout=600)
+if [ "$mode" = test ]; then
+  packages+=(
+    # fuzz targets
+    clang-19 libclang-rt-19-dev
+    fonts-dejavu-core
+    # a test font of the Windows family, made from Liberation Sans at test time
+    python3-fonttools
+    # the private print server of the printing tests
+    cups-daemon cups-client
+    # desktop and page tests
+    xvfb xauth x11-utils imagemagick libgl1-mesa-dri dbus chromium fonts-noto-cjk
+    # the Windows build, its libraries from Debian's sources (scripts/windows-libraries.sh), Wine
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev tcl
+    wine wine64
+  )
+  # This machine's Node.js brings its own npm; Debian's npm is only for a machine without one.
+  command -v node >/dev/null 2>&1 || packages+=(nodejs)
+  command -v npm >/dev/null 2>&1 || packages+=(npm)
+fi
 
 # The Windows libraries are built from Debian's source packages: the same suites as the binary
-# entries, as source entries beside them.
-source_list=/etc/apt/sources.list.d/debian-src.sources
+# entries, as source entries beside them, in whichever form the system lists them.
 added_sources=0
-if [ ! -f "$source_list" ] && [ -f /etc/apt/sources.list.d/debian.sources ]; then
-  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-    "${sudo[@]}" tee "$source_list" >/dev/null
-  added_sources=1
+if [ "$mode" = test ] &&
+   ! grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      as_root tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+    added_sources=1
+  elif grep -qsE '^[[:space:]]*deb[[:space:]]' /etc/apt/sources.list; then
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list |
+      as_root tee /etc/apt/sources.list.d/debian-src.list >/dev/null
+    added_sources=1
+  fi
 fi
 
+installed=" $(dpkg-query -W -f='${Package}:${Status}\n' "${packages[@]}" 2>/dev/null |
+  sed -n 's/:install ok installed$//p' | tr '\n' ' ') "
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 if [ "${#missing[@]}" -gt 0 ] || [ "$added_sources" -eq 1 ]; then
-  "${sudo[@]}" "${apt[@]}" update
+  apt_get update
 fi
 if [ "${#missing[@]}" -gt 0 ]; then
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+  apt_get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# Node packages of the page tests, exactly as the lock file records them.
-root=$(cd "$(dirname "$0")/.." && pwd)
-if [ -f "$root/tests/ui/package-lock.json" ]; then
-  (cd "$root/tests/ui" && npm ci --no-audit --no-fund --loglevel=error)
+# Node packages of the page tests, exactly as the lock file records them; installed again only
+# when the lock file has changed since.
+ui="$root/tests/ui"
+if [ "$mode" = test ] && [ -f "$ui/package-lock.json" ]; then
+  lock_sum=$(sha256sum "$ui/package-lock.json" | cut -d' ' -f1)
+  stamp="$ui/node_modules/.installed-from-lock"
+  if [ "$(cat "$stamp" 2>/dev/null)" != "$lock_sum" ]; then
+    (cd "$ui" && npm ci --no-audit --no-fund --loglevel=error)
+    echo "$lock_sum" > "$stamp"
+  fi
 fi

@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Quorvane and starts it with the arguments given.
+# Sets up the machine, builds the Quorvane program (with its SVG renderer and its modules; no
+# tests or benchmarks) and starts it with the arguments given.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
-if [ -x build/src/app/quorvane ]; then
-  exec build/src/app/quorvane "$@"
-fi
-echo "Built the libraries; the quorvane executable is not part of this build yet."
+cmake --build build -j "$(nproc)" --target quorvane
+exec build/src/app/quorvane "$@"

@@ -8,7 +8,7 @@ cd "$root"
 jobs=$(nproc)
 fuzz_seconds=${QUORVANE_FUZZ_SECONDS:-15}
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 echo "== build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -22,7 +22,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-asan --output-on-failure -j "$jobs" | tee build-asan/ctest.log
 
 echo "== Windows build and test under Wine"
-QUORVANE_JOBS=$jobs bash scripts/build-windows.sh
+QUORVANE_JOBS=$jobs QUORVANE_DEPS_INSTALLED=1 bash scripts/build-windows.sh
 bash scripts/test-windows.sh
 
 echo "== fuzz"

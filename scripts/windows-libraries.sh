@@ -7,6 +7,8 @@
 # Usage: windows-libraries.sh PREFIX
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/as-root.sh
+source "$root/scripts/as-root.sh"
 prefix=$(mkdir -p "$1" && cd "$1" && pwd)
 jobs=${QUORVANE_JOBS:-4}
 sources="$prefix/sources"
@@ -15,7 +17,7 @@ mkdir -p "$sources" "$prefix/stamps" "$prefix/lib/pkgconfig" "$prefix/include"
 
 # A source entry added since the last update has no index yet.
 if [ -z "$(apt-cache showsrc sqlite3 2>/dev/null)" ]; then
-  apt-get -o DPkg::Lock::Timeout=600 update >/dev/null
+  apt_get update >/dev/null
 fi
 
 # The versions the source lists offer, newest first.
