@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -131,7 +130,7 @@ std::string start_desktop_and_read_status() {
 
 struct UnusableFolder {
   const char* name;
-  // Prepares the folders below `root` and returns the environment for the child.
+  // Prepares the folders below `root` and the environment that the child inherits.
   std::function<void(const fs::path& root)> prepare;
   // What the page reports, given `root`.
   std::function<std::string(const fs::path& root)> failure;
@@ -183,6 +182,14 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableFolder{
             "NoHomeAtAll",
             [](const fs::path&) { unsetenv("HOME"); },
+            [](const fs::path&) { return std::string("application data directory is unavailable"); }},
+        // The tray then shows a picture of the theme, and still has its menu.
+        UnusableFolder{
+            "NoHomeAndNoPlaceForTheTrayPicture",
+            [](const fs::path& root) {
+              unsetenv("HOME");
+              ::chmod((root / "runtime").c_str(), 0500);
+            },
             [](const fs::path&) { return std::string("application data directory is unavailable"); }}),
     [](const ::testing::TestParamInfo<UnusableFolder>& info) { return std::string(info.param.name); });
 
