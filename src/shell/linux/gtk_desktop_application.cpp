@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "base/os_error.h"
-#include "platform/known_folders.h"
 
 namespace quorvane {
 
@@ -17,6 +16,8 @@ constexpr const char* kScheme = "quorvane";
 constexpr const char* kMessageHandler = "quorvane";
 constexpr const char* kMenuIdKey = "quorvane-menu-id";
 constexpr const char* kTrayIconName = "quorvane-tray";
+// The theme's picture for a tray whose own picture cannot be written anywhere.
+constexpr const char* kFallbackTrayIconName = "printer";
 
 // Defines the page's one global object. Answers cross from the program as JSON texts, parsed
 // here so that the page sees each object's members in the order the program wrote them.
@@ -133,13 +134,12 @@ std::string glib_error_text(GError* error) {
   return text;
 }
 
-// The indicator takes its picture from a file. It is one fixed file in the data folder, written
-// afresh at every start (atomically, as another desktop process may be showing it), so that a
-// killed process leaves nothing behind.
+// The indicator takes its picture from a file. It lives in the user's runtime folder, apart
+// from the data folder, so that a data folder the program cannot use never costs the tray: the
+// setup page is where that is shown. One fixed file, written afresh at every start (atomically,
+// as another desktop process may be showing it), so that a killed process leaves nothing more.
 std::expected<std::string, std::string> write_tray_picture(const AppIcon& icon) {
-  const auto local = platform::local_app_data_folder();
-  if (!local) return std::unexpected(std::string("application data directory is unavailable"));
-  const std::filesystem::path folder = *local / "Quorvane" / "Quorvane" / "data";
+  const std::filesystem::path folder = g_get_user_runtime_dir();
   std::error_code created;
   std::filesystem::create_directories(folder, created);
   if (created) return std::unexpected(os_error_text(created.value()));
@@ -155,6 +155,13 @@ std::expected<std::string, std::string> write_tray_picture(const AppIcon& icon) 
   g_free(png);
   if (!saved) return std::unexpected(glib_error_text(error));
   return file;
+}
+
+// A page whose process died shows nothing until it is loaded again; the page's own start then
+// asks for the current state.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  static_cast<GtkDesktopApplication*>(data)->load_page();
 }
 
 }  // namespace
@@ -220,6 +227,7 @@ void GtkDesktopApplication::create_window() {
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                        "user-content-manager", content_manager_, nullptr));
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
   const WindowConfig& config = context_.window;
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -233,10 +241,15 @@ void GtkDesktopApplication::create_window() {
   g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroyed), this);
   shell_window_ = std::make_unique<GtkShellWindow>(std::string(config.label), window_);
 
-  const std::string uri = std::string(kScheme) + "://app/" + std::string(config.page);
-  webkit_web_view_load_uri(view_, uri.c_str());
+  load_page();
   gtk_widget_show(GTK_WIDGET(view_));
   if (config.visible) gtk_window_present(GTK_WINDOW(window_));
+}
+
+void GtkDesktopApplication::load_page() {
+  if (view_ == nullptr) return;
+  const std::string uri = std::string(kScheme) + "://app/" + std::string(context_.window.page);
+  webkit_web_view_load_uri(view_, uri.c_str());
 }
 
 std::expected<void, std::string> GtkDesktopApplication::start() {
@@ -267,8 +280,9 @@ std::optional<AppIcon> GtkDesktopApplication::default_window_icon() const {
 
 std::expected<void, std::string> GtkDesktopApplication::create_tray_icon(TrayIconSpec tray) {
   if (indicator_ != nullptr) return std::unexpected(std::string("the tray icon exists already"));
-  auto file = write_tray_picture(tray.icon);
-  if (!file) return std::unexpected("unable to create the tray icon: " + file.error());
+  // Without a place for its picture the tray still carries the menu, the only way to quit.
+  const auto file = write_tray_picture(tray.icon);
+  const std::string picture = file ? *file : kFallbackTrayIconName;
 
   menu_ = gtk_menu_new();
   g_object_ref_sink(menu_);
@@ -286,7 +300,7 @@ std::expected<void, std::string> GtkDesktopApplication::create_tray_icon(TrayIco
   const std::string id = "quorvane_tray_" + std::to_string(::getpid());
   // The picture is named by its full path: the indicator's icon theme path is not used, since
   // its search of the theme path reads past the end of the path list.
-  indicator_ = app_indicator_new(id.c_str(), file->c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  indicator_ = app_indicator_new(id.c_str(), picture.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (indicator_ == nullptr) return std::unexpected(std::string("unable to create the tray icon"));
   app_indicator_set_menu(indicator_, GTK_MENU(menu_));
   app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);

@@ -47,6 +47,7 @@ class GtkDesktopApplication final : public DesktopApplication {
   void serve_request(WebKitURISchemeRequest* request) const;
   void receive_page_message(JSCValue* message, WebKitScriptMessageReply* reply);
   void forget_window();
+  void load_page();
 
  private:
   void create_window();

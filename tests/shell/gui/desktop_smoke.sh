@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The desktop role of the real executable: its window shows the painted page, the start-up
-# refreshed the browser registration, the tray icon has no title and its picture in the data
-# folder, the tray menu, clicked over D-Bus, shows the window and quits with exit code 0, and a
-# killed process leaves nothing in the temporary folder. Run inside run-headless.sh.
+# refreshed the browser registration, the tray icon has no title and its picture in the runtime
+# folder, the tray menu, clicked over D-Bus, shows the window and quits with exit code 0, a
+# killed process leaves nothing in the temporary folder, and without a home folder the window and
+# the tray still come up. Run inside run-headless.sh.
 # Usage: desktop_smoke.sh EXECUTABLE SCREENSHOT
 set -uo pipefail
 executable=$1
@@ -67,7 +68,7 @@ tray_property() {
 }
 title=$(tray_property Title) || fail "no tray icon on the bus"
 [ "$title" = "(<''>,)" ] || fail "tray title $title"
-picture="$XDG_DATA_HOME/Quorvane/Quorvane/data/quorvane-tray.png"
+picture="$XDG_RUNTIME_DIR/quorvane-tray.png"
 [ "$(tray_property IconName)" = "(<'$picture'>,)" ] || fail "tray picture $(tray_property IconName)"
 [ "$(identify -format %wx%h "$picture")" = "32x32" ] || fail "the tray picture is not the icon"
 menu="/org/ayatana/NotificationItem/quorvane_tray_$pid/Menu"
@@ -110,4 +111,16 @@ wait "$pid" 2>/dev/null
 pid=""
 left=$(ls -A "$TMPDIR")
 [ -z "$left" ] || fail "a killed program left in the temporary folder: $left"
+
+# No home folder: no data folder and no registration, which the program reports and survives.
+env -u HOME -u XDG_DATA_HOME "$executable" 2>"$errors" &
+pid=$!
+wait_for 900 window_shown || fail "without a home folder the window did not appear"
+wait_for 900 painted || fail "without a home folder the page was not painted"
+wait_for 100 tray_shown || fail "without a home folder there is no tray icon"
+[ "$(tray_property IconName)" = "(<'$picture'>,)" ] || fail "tray picture $(tray_property IconName)"
+grep -q "^Browser registration: " "$errors" || fail "the failed registration was not reported"
+kill -TERM "$pid"
+wait "$pid" 2>/dev/null
+pid=""
 echo "desktop smoke test: 1 passed, 0 failed"

@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "printing/fake_spooler.h"
 #include "printing/fakes.h"
@@ -45,6 +50,26 @@ std::string command_output(const std::string& command) {
     ::pclose(pipe);
   }
   return output;
+}
+
+// The page's processes: WebKit starts them as children of the process that shows the view.
+std::vector<pid_t> web_processes_of(pid_t parent) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream status(entry.path() / "status");
+    std::string line;
+    std::string command;
+    pid_t ppid = -1;
+    while (std::getline(status, line)) {
+      if (line.starts_with("Name:\t")) command = line.substr(6);
+      if (line.starts_with("PPid:\t")) ppid = std::stoi(line.substr(6));
+    }
+    // The kernel keeps 15 characters of the name.
+    if (ppid == parent && command == "WebKitWebProces") found.push_back(std::stoi(name));
+  }
+  return found;
 }
 
 struct ScriptResult {
@@ -249,6 +274,33 @@ TEST_F(DesktopWindow, CloseHidesAndOpenSetupShowsThePageAsItWas) {
   // Again on a window that is shown: it stays shown.
   gtk_menu_item_activate(GTK_MENU_ITEM(items[0]));
   EXPECT_TRUE(visible());
+}
+
+TEST_F(DesktopWindow, PageIsLoadedAgainWhenItsProcessDies) {
+  gtk_widget_show(app_->window_widget());
+  const std::string printer =
+      "const o = document.querySelector('#printer option'); return [window.__beforeCrash === true, o ? o.textContent : ''];";
+  ASSERT_TRUE(pump_until([&] { return page(printer) == R"x([false,"Label (default)"])x"; }));
+  page("window.__beforeCrash = true;");
+  ASSERT_EQ(page(printer), R"x([true,"Label (default)"])x");
+
+  const std::vector<pid_t> killed = web_processes_of(::getpid());
+  ASSERT_FALSE(killed.empty()) << "no web process";
+  for (const pid_t pid : killed) ASSERT_EQ(::kill(pid, SIGKILL), 0);
+
+  // A fresh page, filled by its own start.
+  std::string seen;
+  EXPECT_TRUE(pump_until([&] {
+    seen = page(printer);
+    return seen == R"x([false,"Label (default)"])x";
+  })) << seen;
+  const std::string shot = std::string(QUORVANE_SCREENSHOT_DIR) + "/desktop-after-crash.png";
+  const std::string command = "import -window 'Quorvane Setup' '" + shot + "' && convert '" + shot + "' -format %k info:";
+  int colours = 0;
+  EXPECT_TRUE(pump_until([&] {
+    colours = std::atoi(command_output(command).c_str());
+    return colours > 100;
+  })) << "colours in the window: " << colours;
 }
 
 gboolean choose_quit(gpointer data) {

@@ -31,6 +31,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
 mkdir -p "$work/home" "$work/runtime" "$work/config" "$work/data" "$work/cache" "$work/tmp"
+# Passable but not listable, so that a test can run a part of itself as another user in a
+# folder of its own below the temporary folder.
+chmod 711 "$work"
 chmod 700 "$work/runtime"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
   XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" TMPDIR="$work/tmp" NO_AT_BRIDGE=1 \
