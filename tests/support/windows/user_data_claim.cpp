@@ -22,8 +22,10 @@ std::filesystem::path program_data_dir() { return program_folder() / "Quorvane" 
 
 UserDataClaim::UserDataClaim() {
   const std::filesystem::path folder = program_folder();
+  // A folder that cannot be looked at may just as well be someone's.
   std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(folder, error)) || error) {
+  const auto status = std::filesystem::symlink_status(folder, error);
+  if (!std::filesystem::status_known(status) || std::filesystem::exists(status)) {
     refusal_ = folder.string() + " exists and may hold a user's setup and journal";
   } else if (chrome_host_key_value()) {
     refusal_ = std::string(kChromeHostKey) + " exists and may be a user's registration";
