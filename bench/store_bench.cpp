@@ -43,7 +43,7 @@ class BenchHome {
 void BM_OpenStoreAndLoadSettings(benchmark::State& state) {
   BenchHome home;
   {
-    auto store = open_store();
+    auto store = open_store(StoreLocation::from_known_folders());
     AppSettings settings;
     settings.printerName = "Label Printer";
     if (!home.ok() || !store || !store_settings(*store, settings)) {
@@ -52,7 +52,7 @@ void BM_OpenStoreAndLoadSettings(benchmark::State& state) {
     }
   }
   for (auto _ : state) {
-    auto store = open_store();
+    auto store = open_store(StoreLocation::from_known_folders());
     if (!store) {
       state.SkipWithError(store.error().text().c_str());
       return;
@@ -65,7 +65,7 @@ BENCHMARK(BM_OpenStoreAndLoadSettings);
 
 void BM_ClaimAndTwoStatusUpdates(benchmark::State& state) {
   BenchHome home;
-  auto store = open_store();
+  auto store = open_store(StoreLocation::from_known_folders());
   if (!home.ok() || !store) {
     state.SkipWithError("cannot open the store");
     return;
@@ -91,7 +91,7 @@ BENCHMARK(BM_ClaimAndTwoStatusUpdates);
 
 void BM_RecentTenOfManyJobs(benchmark::State& state) {
   BenchHome home;
-  auto store = open_store();
+  auto store = open_store(StoreLocation::from_known_folders());
   if (!home.ok() || !store) {
     state.SkipWithError("cannot open the store");
     return;

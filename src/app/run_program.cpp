@@ -56,7 +56,7 @@ int run_program(int argc, char** argv) {
     case ProgramRole::Unregister:
       return report_registration(unregister_host());
     case ProgramRole::NativeHost:
-      if (auto served = run_native_host(); !served) {
+      if (auto served = run_native_host(StoreLocation::from_known_folders()); !served) {
         write_error_line("native messaging host failed: " + served.error());
       }
       return 0;

@@ -11,7 +11,8 @@ namespace quorvane::platform {
 // tool's own arguments:
 //   add <key> /ve /t REG_SZ /d <manifest path> /f
 //   delete <key> /f
-// where <key> is HKCU\Software\Google\Chrome\NativeMessagingHosts\<host name>. The answer is the
+// where <key> is the browser's HKCU\Software\Google\Chrome\NativeMessagingHosts\<host name>
+// (reg.exe takes any key of the user's, which lets tests use keys of their own). The answer is the
 // tool's exit code (0 success, 1 failure), or the errno value when the tool cannot be started.
 class RegistryTool {
  public:

@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::string_view kLocalAppDataUnavailable = "Local app data unavailable";
 constexpr std::string_view kInvalidIdentity = "Invalid extension identity in this build";
-constexpr std::string_view kRegistryKey =
-    "HKCU\\Software\\Google\\Chrome\\NativeMessagingHosts\\com.quorvane.host";
 constexpr std::size_t kIdentityLength = 32;
 
 bool is_extension_identity(std::string_view piece) {
@@ -37,7 +35,7 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
 }
 
 RegistrationPlatform system_platform(const platform::RegistryTool& tool) {
-  return {platform::own_executable_path, tool, built_extension_id_list()};
+  return {platform::own_executable_path, kChromeHostKey, tool, built_extension_id_list()};
 }
 
 }  // namespace
@@ -114,7 +112,7 @@ std::expected<void, std::string> register_host(const RegistrationPlatform& platf
   }
 
   auto exit_code = platform.registry_tool.run(
-      {"add", std::string(kRegistryKey), "/ve", "/t", "REG_SZ", "/d", path_utf8_lossy(*manifest), "/f"});
+      {"add", std::string(platform.registry_key), "/ve", "/t", "REG_SZ", "/d", path_utf8_lossy(*manifest), "/f"});
   if (!exit_code) return std::unexpected(spawn_error_text(exit_code.error()));
   if (*exit_code != 0) {
     return std::unexpected(std::string("Unable to register the print helper with Chrome"));
@@ -141,7 +139,7 @@ std::expected<void, std::string> unregister_host(const RegistrationPlatform& pla
   }
 
   // Whether the browser's entry was there to delete does not matter: the manifest goes anyway.
-  (void)platform.registry_tool.run({"delete", std::string(kRegistryKey), "/f"});
+  (void)platform.registry_tool.run({"delete", std::string(platform.registry_key), "/f"});
 
   return remove_file(*manifest);
 }

@@ -13,10 +13,16 @@ namespace quorvane {
 
 inline constexpr std::string_view kHostName = "com.quorvane.host";
 
+// The browser's per-user key that names the host manifest.
+inline constexpr std::string_view kChromeHostKey =
+    "HKCU\\Software\\Google\\Chrome\\NativeMessagingHosts\\com.quorvane.host";
+
 // What registration reaches outside the manifest folder.
 struct RegistrationPlatform {
   // The full path of the running executable, or the system's error text.
   std::function<std::expected<std::filesystem::path, std::string>()> executable_path;
+  // The registry key that the tool adds and deletes: the browser's own, kChromeHostKey.
+  std::string_view registry_key;
   const platform::RegistryTool& registry_tool;
   // The allowed extension identities, separated by ",".
   std::string_view extension_id_list;

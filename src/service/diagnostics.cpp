@@ -27,8 +27,8 @@ json::Value::Array jobs_to_json(std::vector<PrintJobRecord> jobs) {
   return out;
 }
 
-std::expected<std::string, std::string> export_diagnostics() {
-  auto store = open_store();
+std::expected<std::string, std::string> export_diagnostics(const StoreLocation& location) {
+  auto store = open_store(location);
   if (!store) {
     return std::unexpected(store.error().text());
   }

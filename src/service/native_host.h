@@ -6,6 +6,7 @@
 #include <string>
 
 #include "service/service_response.h"
+#include "store/store_location.h"
 
 namespace quorvane {
 
@@ -18,8 +19,9 @@ using RequestAnswerer = std::function<ServiceResponse(std::span<const char> body
 [[nodiscard]] std::expected<void, std::string> run_native_host_loop(int input_fd, int output_fd,
                                                                     const RequestAnswerer& answer);
 
-// The host role: serves standard input and output with the request service until the input ends.
-[[nodiscard]] std::expected<void, std::string> run_native_host();
+// The host role: serves standard input and output with the request service, on the store at
+// `store`, until the input ends.
+[[nodiscard]] std::expected<void, std::string> run_native_host(const StoreLocation& store);
 
 // Writes one reply frame: the length, the compact body, replaced by the RESPONSE_TOO_LARGE reply
 // when the body would reach 1,048,576 bytes.

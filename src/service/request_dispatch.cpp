@@ -98,7 +98,7 @@ std::expected<platform::FileLock, std::string> acquire_operations_lock(
 }
 
 ServiceResponse handle_get_setup(const ServiceEnvironment& environment) {
-  auto state = load_app_state(environment.printing.queries);
+  auto state = load_app_state(environment.store, environment.printing.queries);
   if (!state) {
     return error_response("SETUP_FAILED", std::move(state.error()));
   }
@@ -118,7 +118,7 @@ ServiceResponse handle_request(NativeRequest request, const ServiceEnvironment& 
   if (request_version(request) != 1) {
     return error_response("UNSUPPORTED_VERSION", "Only protocol version 1 is supported");
   }
-  auto store = open_store();
+  auto store = open_store(environment.store);
   if (!store) {
     return error_response("DATABASE_ERROR", store_error_text(store.error()));
   }

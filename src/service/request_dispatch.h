@@ -9,11 +9,13 @@
 #include "printing/print_platform.h"
 #include "service/native_request.h"
 #include "service/service_response.h"
+#include "store/store_location.h"
 
 namespace quorvane {
 
-// What requests reach beyond the store: the printers, and the start of the setup window.
+// What requests reach: the user's store, the printers, and the start of the setup window.
 struct ServiceEnvironment {
+  StoreLocation store;
   PrintPlatform printing;
   // Starts the desktop role in a new process without waiting; fails with the system's text.
   std::function<std::expected<void, std::string>()> open_setup_window;

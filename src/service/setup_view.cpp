@@ -9,8 +9,9 @@
 
 namespace quorvane {
 
-std::expected<AppState, std::string> load_app_state(const platform::PrinterQueries& queries) {
-  auto store = open_store();
+std::expected<AppState, std::string> load_app_state(const StoreLocation& location,
+                                                   const platform::PrinterQueries& queries) {
+  auto store = open_store(location);
   if (!store) {
     return std::unexpected(store.error().text());
   }

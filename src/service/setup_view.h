@@ -9,6 +9,7 @@
 #include "printing/printer_entry.h"
 #include "store/app_settings.h"
 #include "store/job_journal.h"
+#include "store/store_location.h"
 
 namespace quorvane {
 
@@ -19,10 +20,10 @@ struct AppState {
   std::vector<PrintJobRecord> recentJobs;
 };
 
-// Opens a store of its own and reads the settings, the printer list and the ten newest jobs, in
+// Opens a store of its own at `location` and reads the settings, the printer list and the ten newest jobs, in
 // that order; the first failure is returned as its display text. Takes no lock.
 [[nodiscard]] std::expected<AppState, std::string> load_app_state(
-    const platform::PrinterQueries& queries);
+    const StoreLocation& location, const platform::PrinterQueries& queries);
 
 // The native form: a generic object, written with its keys in byte order at every level.
 [[nodiscard]] json::Value app_state_to_value(const AppState& state);

@@ -42,7 +42,7 @@ bool handle_gui_command(CommandRequest request, const PageServices& services) {
   CommandResponder& responder = *request.responder;
   const ServiceEnvironment& environment = *services.service;
   if (request.command == "get_app_state") {
-    answer_app_state(responder, load_app_state(environment.printing.queries));
+    answer_app_state(responder, load_app_state(environment.store, environment.printing.queries));
   } else if (request.command == "save_settings") {
     auto settings = settings_argument(request, "settings");
     if (!settings) {
@@ -60,7 +60,7 @@ bool handle_gui_command(CommandRequest request, const PageServices& services) {
   } else if (request.command == "print_manual_label") {
     start_manual_print(request, services);
   } else if (request.command == "export_diagnostics") {
-    auto path = export_diagnostics();
+    auto path = export_diagnostics(environment.store);
     if (path) {
       responder.resolve(json_string_text(*path));
     } else {
@@ -77,7 +77,7 @@ std::expected<AppState, std::string> save_settings(AppSettings settings,
   settings.prefixes = normalize_prefixes(settings.prefixes);
   if (auto broken = validate_settings(settings)) return std::unexpected(std::move(*broken));
 
-  auto store = open_store();
+  auto store = open_store(environment.store);
   if (!store) return std::unexpected(store.error().text());
   // The lock is declared after the store, so every return releases it before the store closes.
   auto lock = acquire_operations_lock(store->data_dir());
@@ -85,7 +85,7 @@ std::expected<AppState, std::string> save_settings(AppSettings settings,
   if (auto stored = store_settings(*store, settings); !stored) {
     return std::unexpected(stored.error().text());
   }
-  return load_app_state(environment.printing.queries);
+  return load_app_state(environment.store, environment.printing.queries);
 }
 
 std::expected<std::string, std::string> print_test_label(const ServiceEnvironment& environment) {

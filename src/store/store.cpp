@@ -5,7 +5,6 @@
 
 #include "base/file_io.h"
 #include "base/path_text.h"
-#include "platform/known_folders.h"
 #include "store/store_sql.h"
 
 namespace quorvane {
@@ -18,15 +17,10 @@ constexpr int kBusyTimeoutMs = 5000;
 
 }  // namespace
 
-std::expected<Store, StoreError> open_store() {
-  const auto local = platform::local_app_data_folder();
-  // Only the local folder is used, but a user without a roaming folder is not set up properly.
-  const auto roaming = platform::roaming_app_data_folder();
-  if (!local || !roaming) {
-    return std::unexpected(StoreError::data_dir_unavailable());
-  }
-
-  std::filesystem::path data_dir = *local / "Quorvane" / "Quorvane" / "data";
+std::expected<Store, StoreError> open_store(const StoreLocation& location) {
+  auto found = location.data_dir();
+  if (!found) return std::unexpected(std::move(found.error()));
+  std::filesystem::path data_dir = std::move(*found);
   if (auto created = create_folders(data_dir); !created) {
     return std::unexpected(StoreError::file_system(std::move(created.error())));
   }

@@ -6,6 +6,7 @@
 
 #include "store/sqlite.h"
 #include "store/store_error.h"
+#include "store/store_location.h"
 
 namespace quorvane {
 
@@ -17,7 +18,7 @@ class Store {
   [[nodiscard]] const SqliteConnection& connection() const { return connection_; }
 
  private:
-  friend std::expected<Store, StoreError> open_store();
+  friend std::expected<Store, StoreError> open_store(const StoreLocation& location);
 
   Store(std::filesystem::path data_dir, SqliteConnection connection)
       : data_dir_(std::move(data_dir)), connection_(std::move(connection)) {}
@@ -26,8 +27,8 @@ class Store {
   SqliteConnection connection_;
 };
 
-// Creates the data folder and the database when missing and applies the schema. Fails with
-// DataDirUnavailable, FileSystem or Database.
-[[nodiscard]] std::expected<Store, StoreError> open_store();
+// Creates the data folder of `location` and the database when missing and applies the schema.
+// Fails with DataDirUnavailable, FileSystem or Database.
+[[nodiscard]] std::expected<Store, StoreError> open_store(const StoreLocation& location);
 
 }  // namespace quorvane

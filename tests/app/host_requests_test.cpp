@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/desktop_start.h"
 #include "host_session.h"
 #include "platform/file_lock.h"
 
@@ -163,13 +164,13 @@ TEST(HostRequests, OpenSettingsAnswersWhileTheSetupProcessStarts) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(split_frames(run.standard_output),
             std::vector<std::string>{R"({"ok":true,"status":"ready","message":"Settings opened"})"});
-  // The desktop process refreshes the browser registration before it needs a display.
-  const auto manifest = session.data_dir().parent_path().parent_path().parent_path() / "Quorvane" /
-                        "com.quorvane.host.json";
-  for (int i = 0; i < 500 && !std::filesystem::exists(manifest); ++i) {
+  // The desktop process refreshes the browser registration before it needs a display. Waiting
+  // for all of it also keeps the process from writing after the test has cleared up.
+  const auto manifest = session.registration_manifest();
+  for (int i = 0; i < 500 && !registration_written(manifest); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_TRUE(std::filesystem::exists(manifest)) << "no desktop process ran: " << manifest;
+  EXPECT_TRUE(registration_written(manifest)) << "no desktop process ran: " << manifest;
 }
 
 TEST(HostRequests, HostsWaitForTheOperationsLockAndThenBothAnswer) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/desktop_start.h"
+
 namespace quorvane::testing {
 
 HostSession::HostSession(std::filesystem::path program) : program_(std::move(program)) {
@@ -17,13 +19,11 @@ HostSession::HostSession(std::filesystem::path program) : program_(std::move(pro
   };
 }
 
-std::filesystem::path HostSession::data_dir() const {
-  return home_.data_dir();
-}
+std::filesystem::path HostSession::data_dir() const { return program_data_dir(home_); }
 
 std::filesystem::path HostSession::registration_manifest() const {
-  // The data folder is <local>/Quorvane/Quorvane/data, the manifest <local>/Quorvane/com.quorvane.host.json.
-  return data_dir().parent_path().parent_path().parent_path() / "Quorvane" / "com.quorvane.host.json";
+  // The manifest follows LOCALAPPDATA, which the home sets, also where the data folder cannot.
+  return home_.local_app_data() / "Quorvane" / "com.quorvane.host.json";
 }
 
 ProgramRun HostSession::serve_raw(const std::string& input, const std::vector<std::string>& arguments) {

@@ -12,8 +12,9 @@ namespace quorvane::testing {
 
 inline const std::filesystem::path kExecutable = QUORVANE_EXECUTABLE;
 
-// A home folder of its own for runs of the real executable: the data folder lands inside it and
-// the printer list meets no print server.
+// A home folder of its own for runs of the real executable: the data folder lands inside it
+// (on Windows, in the user's folder that the test program has claimed), and the printer list
+// meets no print server.
 class HostSession {
  public:
   // `program`: the executable that serve() runs.

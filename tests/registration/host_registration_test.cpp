@@ -47,7 +47,7 @@ void write_text(const fs::path& path, std::string_view text) {
 class HostRegistrationTest : public ::testing::Test {
  protected:
   RegistrationPlatform platform(std::string_view ids = kId) {
-    return {[this]() -> std::expected<fs::path, std::string> { return executable; }, tool, ids};
+    return {[this]() -> std::expected<fs::path, std::string> { return executable; }, kKey, tool, ids};
   }
   fs::path manifest() const { return home.home() / ".local/share/Quorvane/com.quorvane.host.json"; }
 
@@ -190,7 +190,7 @@ TEST_F(HostRegistrationTest, ExecutablePathMustBeAbsoluteAndUtf8) {
 TEST_F(HostRegistrationTest, ExecutablePathFailureIsPassedOn) {
   RegistrationPlatform broken{
       [] { return std::expected<fs::path, std::string>(std::unexpected("Permission denied (os error 13)")); },
-      tool, kId};
+      kKey, tool, kId};
   EXPECT_EQ(register_host(broken), std::unexpected(std::string("Permission denied (os error 13)")));
   EXPECT_FALSE(fs::exists(manifest().parent_path()));
 }
@@ -207,7 +207,7 @@ TEST(HostRegistrationWithoutHome, BothOperationsNeedTheLocalFolder) {
   testing::EnvScope home("HOME", nullptr);
   testing::EnvScope data("XDG_DATA_HOME", nullptr);
   FakeRegistryTool tool;
-  RegistrationPlatform platform{[] { return std::expected<fs::path, std::string>("/opt/q"); }, tool, kId};
+  RegistrationPlatform platform{[] { return std::expected<fs::path, std::string>("/opt/q"); }, kKey, tool, kId};
   EXPECT_EQ(manifest_path(), std::unexpected(std::string("Local app data unavailable")));
   EXPECT_EQ(register_host(platform), std::unexpected(std::string("Local app data unavailable")));
   EXPECT_EQ(unregister_host(platform), std::unexpected(std::string("Local app data unavailable")));

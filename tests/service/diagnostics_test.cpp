@@ -34,7 +34,7 @@ std::string without_export_time(const std::string& text) {
 TEST(Diagnostics, FileHoldsTheSummaryInItsPrettyForm) {
   testing::TempHome home;
   {
-    auto store = open_store();
+    auto store = open_store(home.store_location());
     ASSERT_TRUE(store.has_value());
     AppSettings settings;
     settings.printerName = "Label";
@@ -42,14 +42,14 @@ TEST(Diagnostics, FileHoldsTheSummaryInItsPrettyForm) {
     ASSERT_EQ(claim_random_job(*store, job("F24")), ClaimOutcome::Inserted);
     ASSERT_TRUE(update_job_status(*store, "s1:F24", "submitted", std::nullopt, "ref \"1\"").has_value());
   }
-  auto path = export_diagnostics();
+  auto path = export_diagnostics(home.store_location());
   ASSERT_TRUE(path.has_value()) << path.error();
   const std::filesystem::path file(*path);
   EXPECT_EQ(file.parent_path(), home.data_dir());
   EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex(R"(diagnostics-\d{8}-\d{6}\.json)")))
       << file.filename();
 
-  auto store = open_store();
+  auto store = open_store(home.store_location());
   ASSERT_TRUE(store.has_value());
   const auto jobs = recent_jobs(*store, 1);
   ASSERT_TRUE(jobs.has_value() && jobs->size() == 1);
@@ -94,7 +94,7 @@ TEST(Diagnostics, ListsTheFiftyNewestJobsAndSaysWhetherAPrinterIsSet) {
   for (const auto& row : cases) {
     testing::TempHome home;
     {
-      auto store = open_store();
+      auto store = open_store(home.store_location());
       ASSERT_TRUE(store.has_value());
       AppSettings settings;
       settings.printerName = row.printer;
@@ -105,7 +105,7 @@ TEST(Diagnostics, ListsTheFiftyNewestJobsAndSaysWhetherAPrinterIsSet) {
         ASSERT_EQ(claim_random_job(*store, job("F" + std::to_string(i))), ClaimOutcome::Inserted);
       }
     }
-    auto path = export_diagnostics();
+    auto path = export_diagnostics(home.store_location());
     ASSERT_TRUE(path.has_value()) << path.error();
     const std::string text = read_file(*path);
     EXPECT_NE(text.find(row.configured), std::string::npos) << row.description;
@@ -126,7 +126,7 @@ TEST(Diagnostics, ListsTheFiftyNewestJobsAndSaysWhetherAPrinterIsSet) {
 
 TEST(Diagnostics, UnwritableFileGivesTheSystemText) {
   testing::TempHome home;
-  ASSERT_TRUE(open_store().has_value());
+  ASSERT_TRUE(open_store(home.store_location()).has_value());
   // Every name the export could take this minute is a folder already.
   const auto now = std::chrono::system_clock::now();
   for (int offset = -1; offset <= 3; ++offset) {
@@ -136,7 +136,7 @@ TEST(Diagnostics, UnwritableFileGivesTheSystemText) {
     std::strftime(name, sizeof name, "diagnostics-%Y%m%d-%H%M%S.json", &utc);
     std::filesystem::create_directories(home.data_dir() / name);
   }
-  auto path = export_diagnostics();
+  auto path = export_diagnostics(home.store_location());
   ASSERT_FALSE(path.has_value());
   EXPECT_EQ(path.error(), testing::folder_opened_as_file_text());
 }

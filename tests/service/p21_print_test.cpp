@@ -22,7 +22,7 @@ class P21Print : public ::testing::Test {
 
   ServiceResponse handle(NativeRequest request) {
     const ServiceEnvironment environment{
-        PrintPlatform{system_.get().spooler, *queries_, *ports_},
+        home_.store_location(), PrintPlatform{system_.get().spooler, *queries_, *ports_},
         [] { return std::expected<void, std::string>(std::unexpected(std::string("not here"))); }};
     return handle_request(std::move(request), environment);
   }
@@ -60,7 +60,7 @@ TEST_F(P21Print, LabelIsSentToThePairedPortAndJournaled) {
   ASSERT_EQ(jobs.size(), 1U);
   EXPECT_EQ(jobs[0].bitmap_width_bytes * jobs[0].bitmap_height, 3408U);
 
-  auto store = open_store();
+  auto store = open_store(home_.store_location());
   ASSERT_TRUE(store.has_value());
   auto last = last_submitted_job(*store);
   ASSERT_TRUE(last.has_value() && last->has_value());

@@ -16,7 +16,7 @@ class RequestDispatch : public ::testing::Test {
  protected:
   ServiceResponse handle(NativeRequest request) {
     const ServiceEnvironment environment{
-        PrintPlatform{system_.get().spooler, queries_, system_.get().serial_ports},
+        home_.store_location(), PrintPlatform{system_.get().spooler, queries_, system_.get().serial_ports},
         [this]() -> std::expected<void, std::string> {
           ++setup_windows_started_;
           if (setup_window_error_) return std::unexpected(*setup_window_error_);
@@ -26,7 +26,7 @@ class RequestDispatch : public ::testing::Test {
   }
 
   void store_profile(const std::string& json) {
-    auto store = open_store();
+    auto store = open_store(home_.store_location());
     ASSERT_TRUE(store.has_value());
     sqlite3_stmt* statement = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(store->connection().handle(),
@@ -39,7 +39,7 @@ class RequestDispatch : public ::testing::Test {
   }
 
   std::string stored_profile() {
-    auto store = open_store();
+    auto store = open_store(home_.store_location());
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(store->connection().handle(), "SELECT value FROM settings", -1, &statement, nullptr);
     std::string value = sqlite3_step(statement) == SQLITE_ROW
@@ -67,7 +67,7 @@ TEST_F(RequestDispatch, OpenSettingsStartsTheSetupWindowOrSaysWhyNot) {
 }
 
 TEST_F(RequestDispatch, LockThatCannotBeTakenIsHelperBusy) {
-  ASSERT_TRUE(open_store().has_value());
+  ASSERT_TRUE(open_store(home_.store_location()).has_value());
   std::filesystem::create_directories(home_.data_dir() / "operations.lock");
   EXPECT_EQ(serialize_response(handle(request::GetStatus{1})),
             R"j({"ok":false,"status":"failed","code":"HELPER_BUSY","message":")j" +
@@ -75,7 +75,7 @@ TEST_F(RequestDispatch, LockThatCannotBeTakenIsHelperBusy) {
 }
 
 TEST_F(RequestDispatch, UnreadableProfileRefusesEveryRequestAndIsKept) {
-  ASSERT_TRUE(open_store().has_value());
+  ASSERT_TRUE(open_store(home_.store_location()).has_value());
   store_profile(R"({"dpi":250})");
   const std::string refused =
       R"({"ok":false,"status":"failed","code":"DATABASE_ERROR","message":"settings data is invalid: missing field `paperWidthIn` at line 1 column 11"})";
@@ -86,7 +86,7 @@ TEST_F(RequestDispatch, UnreadableProfileRefusesEveryRequestAndIsKept) {
 }
 
 TEST_F(RequestDispatch, ProfileBreakingARuleFailsPauseAsDatabaseAndPrefixesAsSettings) {
-  ASSERT_TRUE(open_store().has_value());
+  ASSERT_TRUE(open_store(home_.store_location()).has_value());
   const std::string old_profile =
       R"({"printerName":null,"paperWidthIn":2.0,"paperHeightIn":1.0,"dpi":250,"offsetXMm":0.0,"offsetYMm":0.0,"scalePercent":100.0,"logoData":null,"paused":false,"prefixes":["A"]})";
   store_profile(old_profile);

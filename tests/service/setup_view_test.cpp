@@ -21,7 +21,7 @@ const std::string kDefaultPage =
 TEST(SetupView, BothFormsOfTheDefaultViewMatchByteForByte) {
   testing::TempHome home;
   testing::FakeQueries queries;
-  auto state = load_app_state(queries);
+  auto state = load_app_state(home.store_location(), queries);
   ASSERT_TRUE(state.has_value()) << state.error();
   EXPECT_EQ(json::to_compact(app_state_to_value(*state)), kDefaultNative);
   EXPECT_EQ(serialize_app_state(*state), kDefaultPage);
@@ -50,7 +50,7 @@ TEST(SetupView, FailingPrinterListStopsBeforeTheJournal) {
   testing::TempHome home;
   testing::FakeQueries queries;
   queries.answer(platform::PrinterQueryKind::SystemPrinters, platform::ProcessOutput{1, "", "spooler down\n"});
-  auto state = load_app_state(queries);
+  auto state = load_app_state(home.store_location(), queries);
   ASSERT_FALSE(state.has_value());
   EXPECT_EQ(state.error(), "unable to enumerate printers: spooler down");
 }
@@ -59,12 +59,12 @@ TEST(SetupView, UnreadableStoredSettingsAreTheStoreText) {
   testing::TempHome home;
   testing::FakeQueries queries;
   {
-    auto store = open_store();
+    auto store = open_store(home.store_location());
     ASSERT_TRUE(store.has_value());
     sqlite3_exec(store->connection().handle(), "INSERT INTO settings(key, value) VALUES('profile', '{')",
                  nullptr, nullptr, nullptr);
   }
-  auto state = load_app_state(queries);
+  auto state = load_app_state(home.store_location(), queries);
   ASSERT_FALSE(state.has_value());
   EXPECT_EQ(state.error(), "settings data is invalid: EOF while parsing an object at line 1 column 1");
   EXPECT_TRUE(queries.asked.empty()) << "the printer list was read after the settings failed";

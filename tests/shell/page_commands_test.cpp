@@ -67,8 +67,12 @@ class PageCommandsTest : public ::testing::Test {
  protected:
   PageCommandsTest() {
     queries.printers(R"({"Name":"Label","Default":true})");
+    use_store(home.store_location());
+  }
+
+  void use_store(StoreLocation location) {
     service = std::make_shared<const ServiceEnvironment>(ServiceEnvironment{
-        PrintPlatform{spooler, queries, serial_ports},
+        std::move(location), PrintPlatform{spooler, queries, serial_ports},
         [] { return std::expected<void, std::string>{}; }});
   }
 
@@ -130,6 +134,7 @@ TEST_F(PageCommandsTest, GetAppStateAnswersTheSettingsPrintersAndJobs) {
 
 TEST_F(PageCommandsTest, GetAppStateRejectsWithTheStoresText) {
   testing::EnvScope no_home("HOME", nullptr);
+  use_store(StoreLocation::from_known_folders());
   EXPECT_EQ(call("get_app_state").rejected, "application data directory is unavailable");
 }
 
@@ -142,7 +147,7 @@ TEST_F(PageCommandsTest, SaveSettingsStoresNormalisedPrefixesAndAnswersTheView) 
     ASSERT_TRUE(answer.resolved) << answer.rejected.value_or("");
     const json::Value view = parsed(*answer.resolved);
     EXPECT_EQ(json::to_compact(*view.find("settings")->find("prefixes")), R"(["A","B","C"])") << form;
-    auto store = open_store();
+    auto store = open_store(home.store_location());
     ASSERT_TRUE(store);
     auto stored = load_settings(*store);
     ASSERT_TRUE(stored);
@@ -232,7 +237,7 @@ TEST_F(PageCommandsTest, SaveSettingsFailingAfterTheStoreKeepsTheStoredSettings)
   queries.answer(platform::PrinterQueryKind::SystemPrinters, platform::ProcessOutput{1, "", "spooler down"});
   const Answer answer = call("save_settings", R"({"settings":)" + kValidSettings + "}");
   EXPECT_EQ(answer.rejected, "unable to enumerate printers: spooler down");
-  auto store = open_store();
+  auto store = open_store(home.store_location());
   ASSERT_TRUE(store.has_value());
   auto stored = load_settings(*store);
   ASSERT_TRUE(stored.has_value());

@@ -26,7 +26,7 @@ using testing::is_rfc3339_utc;
 class JobJournalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = open_store();
+    auto opened = open_store(home_.store_location());
     ASSERT_TRUE(opened.has_value()) << opened.error().text();
     store_.emplace(std::move(*opened));
   }

@@ -37,7 +37,7 @@ std::string read_file(const std::filesystem::path& path) {
 class SettingsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = open_store();
+    auto opened = open_store(home_.store_location());
     ASSERT_TRUE(opened.has_value()) << opened.error().text();
     store_.emplace(std::move(*opened));
   }

@@ -25,7 +25,7 @@ using testing::TempHome;
 TEST(OpenStore, FirstOpenCreatesFoldersTablesIndexAndWal) {
   TempHome home;
   ASSERT_FALSE(std::filesystem::exists(home.home() / ".local"));
-  auto store = open_store();
+  auto store = open_store(home.store_location());
   ASSERT_TRUE(store.has_value()) << store.error().text();
   EXPECT_EQ(store->data_dir(), home.data_dir());
   const auto database = home.data_dir() / "quorvane.sqlite3";
@@ -58,16 +58,16 @@ TEST(OpenStore, FirstOpenCreatesFoldersTablesIndexAndWal) {
 
 TEST(OpenStore, ReopeningKeepsEveryRow) {
   TempHome home;
-  ASSERT_TRUE(open_store().has_value());
+  ASSERT_TRUE(open_store(home.store_location()).has_value());
   {
     DatabaseProbe probe(home.data_dir() / "quorvane.sqlite3");
     probe.execute("INSERT INTO settings VALUES('profile', '{}');"
                   "INSERT INTO print_jobs VALUES('s1:F24','s1:F24','F24','{}','submitted',"
                   "'t1','t2',NULL,'7')");
   }
-  auto store = open_store();
+  auto store = open_store(home.store_location());
   ASSERT_TRUE(store.has_value()) << store.error().text();
-  auto again = open_store();
+  auto again = open_store(home.store_location());
   ASSERT_TRUE(again.has_value()) << again.error().text();
   DatabaseProbe probe(home.data_dir() / "quorvane.sqlite3");
   EXPECT_EQ(probe.query("SELECT * FROM settings"), (std::vector<Row>{{"profile", "{}"}}));
@@ -80,7 +80,7 @@ TEST(OpenStore, UsesTheLocalFolderFromXdgDataHome) {
   TempHome home;
   TempDir data_home;
   EnvScope variable("XDG_DATA_HOME", data_home.path().c_str());
-  auto store = open_store();
+  auto store = open_store(StoreLocation::from_known_folders());
   ASSERT_TRUE(store.has_value()) << store.error().text();
   EXPECT_EQ(store->data_dir(), data_home.path() / "Quorvane" / "Quorvane" / "data");
   EXPECT_TRUE(std::filesystem::exists(store->data_dir() / "quorvane.sqlite3"));
@@ -91,7 +91,7 @@ TEST(OpenStore, NeedsBothKnownFolders) {
   EnvScope home("HOME", nullptr);
   EnvScope local("XDG_DATA_HOME", data_home.path().c_str());
   EnvScope roaming("XDG_CONFIG_HOME", nullptr);
-  auto store = open_store();
+  auto store = open_store(StoreLocation::from_known_folders());
   ASSERT_FALSE(store.has_value());
   EXPECT_EQ(store.error().kind(), StoreError::Kind::DataDirUnavailable);
   EXPECT_EQ(store.error().text(), "application data directory is unavailable");
@@ -102,7 +102,7 @@ TEST(OpenStore, DataFolderThatIsAFileIsAFileSystemError) {
   TempHome home;
   std::filesystem::create_directories(home.data_dir().parent_path());
   std::ofstream(home.data_dir()) << "not a folder";
-  auto store = open_store();
+  auto store = open_store(home.store_location());
   ASSERT_FALSE(store.has_value());
   EXPECT_EQ(store.error().kind(), StoreError::Kind::FileSystem);
   EXPECT_EQ(store.error().text(), "file system error: " + os_error_text(ENOTDIR));
@@ -112,7 +112,7 @@ TEST(OpenStore, ParentThatIsAFileIsAFileSystemError) {
   TempHome home;
   std::filesystem::create_directories(home.home() / ".local" / "share");
   std::ofstream(home.home() / ".local" / "share" / "Quorvane") << "not a folder";
-  auto store = open_store();
+  auto store = open_store(home.store_location());
   ASSERT_FALSE(store.has_value());
   EXPECT_EQ(store.error().text(), "file system error: " + os_error_text(ENOTDIR));
 }
@@ -121,7 +121,7 @@ TEST(OpenStore, DatabasePathThatIsAFolderNamesThePath) {
   TempHome home;
   const auto database = home.data_dir() / "quorvane.sqlite3";
   std::filesystem::create_directories(database);
-  auto store = open_store();
+  auto store = open_store(home.store_location());
   ASSERT_FALSE(store.has_value());
   EXPECT_EQ(store.error().kind(), StoreError::Kind::Database);
   EXPECT_EQ(store.error().text(),
@@ -132,7 +132,7 @@ TEST(OpenStore, CorruptDatabaseFileFailsTheSchemaBatch) {
   TempHome home;
   std::filesystem::create_directories(home.data_dir());
   std::ofstream(home.data_dir() / "quorvane.sqlite3") << std::string(4096, 'x');
-  auto store = open_store();
+  auto store = open_store(home.store_location());
   ASSERT_FALSE(store.has_value());
   EXPECT_EQ(store.error().text(), "database error: file is not a database");
 }
@@ -188,7 +188,7 @@ class WriteLockHolder {
 
 TEST(OpenStore, WriteLockHeldElsewhereBeyondTheBusyTimeoutFails) {
   TempHome home;
-  auto store = open_store();
+  auto store = open_store(home.store_location());
   ASSERT_TRUE(store.has_value()) << store.error().text();
   WriteLockHolder holder(home.data_dir() / "quorvane.sqlite3", 30'000);
   ASSERT_TRUE(holder.locked());
@@ -199,7 +199,7 @@ TEST(OpenStore, WriteLockHeldElsewhereBeyondTheBusyTimeoutFails) {
 
 TEST(OpenStore, WriteLockReleasedWithinTheBusyTimeoutIsWaitedFor) {
   TempHome home;
-  auto store = open_store();
+  auto store = open_store(home.store_location());
   ASSERT_TRUE(store.has_value()) << store.error().text();
   WriteLockHolder holder(home.data_dir() / "quorvane.sqlite3", 1'000);
   ASSERT_TRUE(holder.locked());

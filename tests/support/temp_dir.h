@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "store/store_location.h"
+
 namespace quorvane::testing {
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end
@@ -35,10 +37,10 @@ class EnvScope {
   std::string old_value_;
 };
 
-// A temporary HOME with the XDG folders unset, so that every per-user path of the program lands
-// inside it. Data folder: home()/.local/share/Quorvane/Quorvane/data. Windows gives no way to move
-// a process's known folders, so there the program's folders under the real LocalAppData are
-// emptied at both ends of the scope instead, and tests that use them run one at a time.
+// A user's home of the test's own: the store location and the variables that name the per-user
+// folders (HOME with the XDG folders unset on Linux; LOCALAPPDATA and APPDATA on Windows) all
+// point inside it, so that nothing of the program reaches the real user's data.
+// Data folder: data_dir(), which store_location() opens.
 class TempHome {
  public:
   TempHome();
@@ -46,13 +48,16 @@ class TempHome {
   TempHome(const TempHome&) = delete;
   TempHome& operator=(const TempHome&) = delete;
   const std::filesystem::path& home() const { return dir_.path(); }
+  // The local application data folder of this home.
+  std::filesystem::path local_app_data() const;
   std::filesystem::path data_dir() const;
+  StoreLocation store_location() const { return StoreLocation::under(local_app_data()); }
 
  private:
   TempDir dir_;
   EnvScope home_;
-  EnvScope data_home_;
-  EnvScope config_home_;
+  EnvScope local_;
+  EnvScope roaming_;
 };
 
 }  // namespace quorvane::testing

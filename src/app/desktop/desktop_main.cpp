@@ -27,7 +27,8 @@ constexpr int kCannotStart = 101;
 std::shared_ptr<const ServiceEnvironment> system_service_environment() {
   auto platform = std::make_shared<const SystemPrintPlatform>();
   return std::shared_ptr<const ServiceEnvironment>(
-      new ServiceEnvironment{platform->get(), start_setup_window_process},
+      new ServiceEnvironment{StoreLocation::from_known_folders(), platform->get(),
+                             start_setup_window_process},
       [platform](const ServiceEnvironment* environment) { delete environment; });
 }
 

@@ -7,4 +7,10 @@ const std::string kDesktopCannotStart = "Quorvane failed to start: cannot open t
 // The XDG folders are unset by the session already.
 std::map<std::string, std::string> without_local_app_data() { return {{"HOME", ""}}; }
 
+std::filesystem::path program_data_dir(const TempHome& home) { return home.data_dir(); }
+
+bool registration_written(const std::filesystem::path& manifest) {
+  return std::filesystem::exists(manifest);
+}
+
 }  // namespace quorvane::testing

@@ -64,21 +64,18 @@ std::string setup_reply(std::string_view printer) {
 
 // A copy of quorvane.exe in a folder of its own with the shell double beside it, as an
 // installed program finds the system's shell. Its per-user data and its browser registration
-// are the prefix's own, cleared at both ends.
+// are the user's own, which the test program has claimed.
 class InstalledProgram : public ::testing::Test {
  protected:
   InstalledProgram() {
     fs::copy_file(kExecutable, program_);
     fs::copy_file(QUORVANE_POWERSHELL_DOUBLE, bin_.path() / "powershell.exe");
-    delete_chrome_host_key();
     answers_.answer(PrinterQueryKind::SystemPrinters,
                     {0, R"([{"Name":"Office","Default":false},{"Name":"Label","Default":true}])", ""});
     answers_.answer(PrinterQueryKind::PairedSerialPorts,
                     {0, R"~([{"name":"Standard Serial over Bluetooth link (COM5)","address":"COM5"}])~",
                      ""});
   }
-  ~InstalledProgram() override { delete_chrome_host_key(); }
-
   TempDir bin_;
   fs::path program_ = bin_.path() / "quorvane.exe";
   PowerShellAnswers answers_;

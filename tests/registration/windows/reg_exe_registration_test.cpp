@@ -15,6 +15,7 @@
 #include "support/file_text.h"
 #include "support/host_process.h"
 #include "support/temp_dir.h"
+#include "support/windows/user_data_claim.h"
 
 namespace quorvane {
 namespace {
@@ -27,12 +28,13 @@ void write_text(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// The real program with LOCALAPPDATA of the test's own, against the prefix's real registry; the
-// browser's key is cleared at both ends.
+// The real program with LOCALAPPDATA of the test's own, against the user's registry: the
+// browser's key is the program's own, so the test runs only when it can claim it.
 class RegExeRegistration : public ::testing::Test {
  protected:
-  void SetUp() override { testing::delete_chrome_host_key(); }
-  void TearDown() override { testing::delete_chrome_host_key(); }
+  void SetUp() override {
+    if (const auto& refusal = claim_.refusal()) GTEST_SKIP() << *refusal;
+  }
 
   ProgramRun run(const char* role, const fs::path& program = QUORVANE_EXECUTABLE) {
     return testing::run_program_with_input(program, {role}, "", environment_);
@@ -40,6 +42,7 @@ class RegExeRegistration : public ::testing::Test {
   fs::path manifest() const { return local_.path() / "Quorvane" / "com.quorvane.host.json"; }
   std::optional<std::string> registered_value() { return testing::chrome_host_key_value(); }
 
+  testing::UserDataClaim claim_;
   TempDir local_;
   std::map<std::string, std::string> environment_{{"LOCALAPPDATA", local_.path().string()}};
 };

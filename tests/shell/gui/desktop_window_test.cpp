@@ -105,7 +105,7 @@ class DesktopWindow : public ::testing::Test {
     runtime_ = main_loop_task_runtime().release();
     services_ = new PageServices{
         std::make_shared<const ServiceEnvironment>(ServiceEnvironment{
-            PrintPlatform{*spooler_, *queries_, *ports_}, [] { return std::expected<void, std::string>{}; }}),
+            home_->store_location(), PrintPlatform{*spooler_, *queries_, *ports_}, [] { return std::expected<void, std::string>{}; }}),
         *runtime_};
     auto context = generate_app_context();
     ASSERT_TRUE(context) << context.error();

@@ -26,13 +26,15 @@ EnvScope::~EnvScope() {
 
 TempHome::TempHome()
     : home_("HOME", dir_.path().c_str()),
-      data_home_("XDG_DATA_HOME", nullptr),
-      config_home_("XDG_CONFIG_HOME", nullptr) {}
+      local_("XDG_DATA_HOME", nullptr),
+      roaming_("XDG_CONFIG_HOME", nullptr) {}
 
 TempHome::~TempHome() = default;
 
+std::filesystem::path TempHome::local_app_data() const { return home() / ".local" / "share"; }
+
 std::filesystem::path TempHome::data_dir() const {
-  return home() / ".local" / "share" / "Quorvane" / "Quorvane" / "data";
+  return local_app_data() / "Quorvane" / "Quorvane" / "data";
 }
 
 }  // namespace quorvane::testing

@@ -1,26 +1,8 @@
 #include "support/temp_dir.h"
 
 #include <cstdlib>
-#include <stdexcept>
-#include <system_error>
-
-#include "platform/known_folders.h"
 
 namespace quorvane::testing {
-namespace {
-
-std::filesystem::path local_app_data() {
-  const auto folder = platform::local_app_data_folder();
-  if (!folder) throw std::runtime_error("no local application data folder");
-  return *folder;
-}
-
-void remove_program_folders() {
-  std::error_code ignored;
-  std::filesystem::remove_all(local_app_data() / "Quorvane", ignored);
-}
-
-}  // namespace
 
 EnvScope::EnvScope(std::string name, const char* value) : name_(std::move(name)) {
   if (const char* old = std::getenv(name_.c_str())) {
@@ -33,14 +15,16 @@ EnvScope::EnvScope(std::string name, const char* value) : name_(std::move(name))
 
 EnvScope::~EnvScope() { _putenv_s(name_.c_str(), had_value_ ? old_value_.c_str() : ""); }
 
+// The known folders of a Windows process cannot be moved; the store takes its location as a
+// value, and the variables cover what reads them (the host manifest).
 TempHome::TempHome()
     : home_("HOME", dir_.path().string().c_str()),
-      data_home_("XDG_DATA_HOME", nullptr),
-      config_home_("XDG_CONFIG_HOME", nullptr) {
-  remove_program_folders();
-}
+      local_("LOCALAPPDATA", (dir_.path() / "AppData" / "Local").string().c_str()),
+      roaming_("APPDATA", (dir_.path() / "AppData" / "Roaming").string().c_str()) {}
 
-TempHome::~TempHome() { remove_program_folders(); }
+TempHome::~TempHome() = default;
+
+std::filesystem::path TempHome::local_app_data() const { return home() / "AppData" / "Local"; }
 
 std::filesystem::path TempHome::data_dir() const {
   return local_app_data() / "Quorvane" / "Quorvane" / "data";
