@@ -88,7 +88,7 @@ TEST(OrdinarySvgLogo, GradientsAreDrawnInTheirUnitsWhereverTheyAreDefined) {
       {"bounding-box units by default",
        logo(size, "<defs><linearGradient id='g'>" + kBlackToWhite + "</linearGradient></defs>" + rect), 60, 10,
        ramp_probes},
-      {"user space (control)",
+      {"user space",
        logo(size, "<defs><linearGradient id='g' gradientUnits='userSpaceOnUse' x1='10' x2='50'>" + kBlackToWhite +
                       "</linearGradient></defs>" + rect),
        60, 10, ramp_probes},
