@@ -36,8 +36,9 @@ if [ "$mode" = test ]; then
     cups-daemon cups-client
     # desktop and page tests
     xvfb xauth x11-utils imagemagick libgl1-mesa-dri dbus chromium fonts-noto-cjk
-    # the Windows build, its libraries from Debian's sources (scripts/windows-libraries.sh), Wine
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev tcl
+    # the Windows build, its libraries from Debian's sources (scripts/windows-libraries.sh), Wine;
+    # patch for our changes to nanosvg
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev tcl patch
     wine wine64
   )
   # This machine's Node.js brings its own npm; Debian's npm is only for a machine without one.

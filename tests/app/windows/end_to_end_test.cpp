@@ -31,11 +31,13 @@ namespace fs = std::filesystem;
 using platform::PrinterQueryKind;
 using platform::ProcessOutput;
 
-std::string save_setup(std::string_view printer, std::string_view size = R"("paperWidthIn":2,"paperHeightIn":1)") {
+// `logo`: the logoData member's JSON value.
+std::string save_setup(std::string_view printer, std::string_view size = R"("paperWidthIn":2,"paperHeightIn":1)",
+                       std::string_view logo = "null") {
   return std::string(R"({"type":"save_setup","version":1,"settings":{"printerName":")") +
          std::string(printer) + R"(",)" + std::string(size) +
          R"(,"dpi":203,"offsetXMm":0,"offsetYMm":0,)"
-         R"("scalePercent":100,"logoData":null,"paused":false,"prefixes":["F"]}})";
+         R"("scalePercent":100,"logoData":)" + std::string(logo) + R"(,"paused":false,"prefixes":["F"]}})";
 }
 
 // The one label size the P21 takes, 40 x 14 mm.
@@ -162,6 +164,51 @@ TEST_F(InstalledProgramPrinting, RandomLabelReachesThePairedP21OnItsComPort) {
   ASSERT_EQ(report.received.size(), kP21QueryAndJob);
   EXPECT_TRUE(std::equal(kP21StatusQuery.begin(), kP21StatusQuery.end(), report.received.begin()));
   EXPECT_TRUE(std::equal(job.begin(), job.end(), report.received.begin() + kP21StatusQuery.size()));
+}
+
+// Whether the P21 job puts ink at x, y of the label as it is printed: 284 dots along the label,
+// 96 across, sent turned a quarter clockwise, a set bit for a light dot.
+bool p21_ink_at(const std::vector<std::uint8_t>& job, std::size_t x, std::size_t y) {
+  constexpr std::string_view kBitmap = "BITMAP 0,0,12,284,1,";
+  const auto at = std::search(job.begin(), job.end(), kBitmap.begin(), kBitmap.end());
+  if (at == job.end()) {
+    ADD_FAILURE() << "no bitmap in the job";
+    return false;
+  }
+  const std::size_t column = 95 - y;
+  const std::uint8_t byte = *(at + static_cast<std::ptrdiff_t>(kBitmap.size() + x * 12 + column / 8));
+  return (byte & (0x80U >> (column % 8))) == 0;
+}
+
+TEST_F(InstalledProgramPrinting, GradientLogoReachesTheP21AsDrawn) {
+  fs::copy_file(QUORVANE_SVG_RENDERER, bin_.path() / "quorvane-svg.exe");
+  // As drawing programs export it: the stops in a gradient of their own, referenced by one in
+  // bounding-box units that is defined after the shape. Black at the left, white at the right.
+  const std::string logo =
+      "\"data:image/svg+xml,<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+      "<rect width='100' height='100' fill='url(%23ramp)'/>"
+      "<defs><linearGradient id='stops'><stop offset='0' stop-color='black'/>"
+      "<stop offset='1' stop-color='white'/></linearGradient>"
+      "<linearGradient id='ramp' href='%23stops' x1='0' x2='1'/></defs></svg>\"";
+  P21SimulatorProcess simulator(5, {}, ready_p21_reply());
+  ASSERT_TRUE(simulator.started());
+  const auto replies = session_.replies({save_setup("p21:COM5", kP21Size, logo), random_job("F26")});
+  ASSERT_EQ(replies.size(), 2U);
+  EXPECT_TRUE(replies[0].starts_with(R"({"ok":true,"setup":)")) << replies[0];
+  EXPECT_EQ(replies[1], std::string(R"({"ok":true,"jobId":"s1:F26","status":"submitted","message":")") +
+                            kP21SentOnCom5 + R"("})");
+  const P21SimulatorProcess::Report report = simulator.stop(kP21QueryAndJob);
+  ASSERT_EQ(report.received.size(), kP21QueryAndJob);
+  // The logo takes about 65 x 63 dots from 14, 16 on: its left fifth prints dark, its right
+  // third light.
+  int dark_left = 0;
+  int dark_right = 0;
+  for (std::size_t y = 25; y < 70; ++y) {
+    for (std::size_t x = 16; x < 28; ++x) dark_left += p21_ink_at(report.received, x, y) ? 1 : 0;
+    for (std::size_t x = 58; x < 76; ++x) dark_right += p21_ink_at(report.received, x, y) ? 1 : 0;
+  }
+  EXPECT_EQ(dark_left, 45 * 12);
+  EXPECT_EQ(dark_right, 0);
 }
 
 TEST_F(InstalledProgramPrinting, RandomLabelReachesThePrivatePrintServerTitledQuorvane) {

@@ -16,11 +16,12 @@
 #include "label/svg_helper/svg_text.h"
 #include "label/svg_helper/windows/library_budget.h"
 
-// nanosvg, in this file only, with every allocation on the library's budget.
+// nanosvg with our changes, in this file only, with every allocation on the library's budget.
 #define malloc quorvane_budget_malloc
 #define realloc quorvane_budget_realloc
 #define free quorvane_budget_free
 #define NSVG_EXPORT static
+#define NANOSVG_ALL_COLOR_KEYWORDS
 // This copy comes from SDL2_image, which marks its sort callback with SDL's calling convention.
 #define SDLCALL
 #define NANOSVG_IMPLEMENTATION
@@ -93,6 +94,8 @@ struct RootWatch {
   std::optional<double> width;
   std::optional<double> height;
   std::optional<SvgViewBox> viewbox;
+  SvgDocumentSize size;
+  float view[4] = {};  // the root's view: x, y, width, height
 };
 
 void watch_root(RootWatch& watch, const char** attributes) {
@@ -111,13 +114,30 @@ void watch_root(RootWatch& watch, const char** attributes) {
 
 void on_start(void* context, const char* element, const char** attributes) {
   auto& watch = *static_cast<RootWatch*>(context);
-  if (!watch.seen_element) {
-    watch.seen_element = true;
-    // The library's reader keeps "/" in the name of an element without attributes.
-    watch.svg_root = strcmp(element, "svg") == 0 || strcmp(element, "svg/") == 0;
-    if (watch.svg_root) watch_root(watch, attributes);
+  if (watch.seen_element) {
+    nsvg__startElement(watch.parser, element, attributes);
+    return;
   }
+  watch.seen_element = true;
+  // The library's reader keeps "/" in the name of an element without attributes.
+  watch.svg_root = strcmp(element, "svg") == 0 || strcmp(element, "svg/") == 0;
+  if (!watch.svg_root) return;
+  watch_root(watch, attributes);
+  // A width or height that is not absolute (a percentage) counts as missing.
+  watch.size = svg_document_size(watch.width, watch.height, watch.viewbox);
   nsvg__startElement(watch.parser, element, attributes);
+  // Without a viewBox, user units are pixels of the document's size, and percentages are of it.
+  if (!watch.viewbox) {
+    watch.parser->viewMinx = 0;
+    watch.parser->viewMiny = 0;
+    watch.parser->viewWidth = static_cast<float>(watch.size.width);
+    watch.parser->viewHeight = static_cast<float>(watch.size.height);
+  }
+  const NSVGparser& parser = *watch.parser;
+  watch.view[0] = parser.viewMinx;
+  watch.view[1] = parser.viewMiny;
+  watch.view[2] = parser.viewWidth;
+  watch.view[3] = parser.viewHeight;
 }
 
 void on_end(void* context, const char* element) {
@@ -144,18 +164,17 @@ std::expected<ParsedDocument, SvgRenderFailure> parse_document(std::vector<std::
   watch.parser = parser.get();
   nsvg__parseXML(reinterpret_cast<char*>(text.data()), on_start, on_end, on_content, &watch);
   if (!watch.svg_root) return std::unexpected(svg_failure(kNoSvgRoot));
-  // A width or height that is not absolute (a percentage) counts as missing.
-  const SvgDocumentSize size = svg_document_size(watch.width, watch.height, watch.viewbox);
-  // The library maps the viewBox onto this size, by the document's preserveAspectRatio; without
-  // a viewBox it keeps user units as pixels.
+  const SvgDocumentSize size = watch.size;
+  // A nested svg left open must not take the root's view with it.
+  parser->viewMinx = watch.view[0];
+  parser->viewMiny = watch.view[1];
+  parser->viewWidth = watch.view[2];
+  parser->viewHeight = watch.view[3];
+  // Gradients may be defined after the shapes that use them.
+  nsvg__createGradients(parser.get());
+  // The library maps the viewBox onto this size, by the document's preserveAspectRatio.
   parser->image->width = static_cast<float>(size.width);
   parser->image->height = static_cast<float>(size.height);
-  if (!watch.viewbox) {
-    parser->viewMinx = 0;
-    parser->viewMiny = 0;
-    parser->viewWidth = parser->image->width;
-    parser->viewHeight = parser->image->height;
-  }
   nsvg__scaleToViewbox(parser.get(), "px");
   ParsedDocument parsed{std::unique_ptr<NSVGimage, ImageDelete>(parser->image), size};
   parser->image = nullptr;
