@@ -22,6 +22,8 @@ using platform::Spooler;
 
 constexpr std::string_view kPageStartFailed = "Unable to start a Windows print page";
 constexpr std::string_view kPageFailed = "Windows could not render or finish the label page";
+// RPC_S_CALL_FAILED: the print server took the call and never answered it.
+constexpr std::uint32_t kErrorCallFailed = 1726;
 
 // UTF-16 with a terminating NUL; bytes that are not UTF-8 become U+FFFD.
 std::u16string to_utf16(std::string_view text) {
@@ -80,6 +82,13 @@ std::string last_error_description(const Spooler& spooler) {
   }
   if (text.empty()) return hex;
   return text + " (" + hex + ")";
+}
+
+// A step that the print server left unanswered says so rather than naming the step: the label
+// may not be where the step's own text would put the fault.
+std::string step_failure(const Spooler& spooler, std::string_view step_text) {
+  if (spooler.last_error() == kErrorCallFailed) return last_error_description(spooler);
+  return std::string(step_text);
 }
 
 // Tenths of a millimetre for a length in inches: single precision, rounded half away from zero,
@@ -179,7 +188,7 @@ std::expected<std::string, std::string> print_windows_label(
   info.cbSize = sizeof(platform::DocInfo);
   info.lpszDocName = document.c_str();
   int job_id = spooler.start_doc(dc, info);
-  if (job_id <= 0) return std::unexpected(std::string(kPageStartFailed));
+  if (job_id <= 0) return std::unexpected(step_failure(spooler, kPageStartFailed));
 
   if (spooler.start_page(dc) <= 0) {
     (void)spooler.abort_doc(dc);
@@ -204,8 +213,9 @@ std::expected<std::string, std::string> print_windows_label(
     return std::unexpected(std::string(kPageFailed));
   }
   if (spooler.end_page(dc) <= 0) {
+    std::string failure = step_failure(spooler, kPageFailed);
     (void)spooler.abort_doc(dc);
-    return std::unexpected(std::string(kPageFailed));
+    return std::unexpected(std::move(failure));
   }
   // After EndDoc the job belongs to the spooler, whatever EndDoc answered.
   if (spooler.end_doc(dc) <= 0) {

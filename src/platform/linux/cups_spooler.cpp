@@ -1,4 +1,5 @@
 #include <cups/cups.h>
+#include <cups/pwg.h>
 #include <png.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "base/unicode.h"
 #include "platform/linux/answer_deadline.h"
+#include "platform/linux/client_destinations.h"
 #include "platform/linux/cups_connection.h"
 #include "platform/linux/cups_spooler_linux.h"
 #include "platform/linux/page_pixels.h"
@@ -23,8 +25,10 @@
 // default resolution; the document is created at start_doc, the page goes out as a PNG document
 // at end_page, and end_doc waits for the scheduler to accept it. Every call that asks the
 // scheduler something does so over a connection of its own, closed before the call returns or,
-// for a device context, when the context is deleted. A device context made right after its
-// printer's handle was closed takes the destination the handle found.
+// for a device context, when the context is deleted, and is bounded as a whole by the answer
+// deadline: the requests are made here, each sent once on that connection, rather than by CUPS's
+// helpers, which resend on new connections and search the network when a printer is not found.
+// A device context made right after its printer's handle was closed takes what the handle found.
 
 namespace quorvane::platform {
 namespace {
@@ -39,6 +43,8 @@ constexpr std::uint32_t kErrorCallFailed = 1726;
 constexpr std::uint32_t kErrorInvalidPrinterName = 1801;
 
 constexpr int kFallbackDpi = 300;
+// How long clearing up after a cut call may wait for the scheduler.
+constexpr std::chrono::milliseconds kCleanupLimit(2000);
 // Pages above this many pixels are refused rather than allocated.
 constexpr std::uint64_t kMaxPagePixels = 64ULL * 1024 * 1024;
 
@@ -58,42 +64,93 @@ std::string to_utf8(const char16_t* text) {
   return out;
 }
 
-struct DestDeleter {
-  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+// Why no printer was found: the scheduler does not know the name, refused the question, or did
+// not answer.
+enum class LookupFailure { Unknown, Refused, Unanswered };
+
+// What a print needs to know of a queue, all from one answer of the scheduler.
+struct PrinterFacts {
+  QueueAddress address;
+  int dpi = kFallbackDpi;
+  int default_width_tenths = 0;
+  int default_length_tenths = 0;
 };
-using DestPtr = std::unique_ptr<cups_dest_t, DestDeleter>;
 
-struct InfoDeleter {
-  void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
-};
-using InfoPtr = std::unique_ptr<cups_dinfo_t, InfoDeleter>;
+int resolution_dpi(ipp_t* response) {
+  ipp_attribute_t* attr = ippFindAttribute(response, "printer-resolution-default", IPP_TAG_RESOLUTION);
+  if (attr == nullptr) return kFallbackDpi;
+  int yres = 0;
+  ipp_res_t units = IPP_RES_PER_INCH;
+  int xres = ippGetResolution(attr, 0, &yres, &units);
+  if (units == IPP_RES_PER_CM) xres = static_cast<int>(std::lround(xres * 2.54));
+  return xres > 0 ? xres : kFallbackDpi;
+}
 
-// Why no destination was found: the scheduler does not know the name, or did not answer.
-enum class LookupFailure { Unknown, Unanswered };
-
-// The destination "name" or "name/instance", as the printer list names destinations. An
-// instance exists only where the options files define it: asked for a queue with any instance,
-// the scheduler answers for the queue alone.
-std::expected<DestPtr, LookupFailure> find_dest(http_t* http, const std::string& name) {
-  const auto slash = name.find('/');
-  if (slash == std::string::npos) {
-    if (DestPtr dest{cupsGetNamedDest(http, name.c_str(), nullptr)}) return dest;
-    return std::unexpected(exchange_answered(http) ? LookupFailure::Unknown
-                                                   : LookupFailure::Unanswered);
+// The default paper in hundredths of a millimetre: the default media collection's size, else
+// the size that the default media's name describes.
+std::optional<std::pair<int, int>> default_media_size(ipp_t* response) {
+  if (ipp_attribute_t* col = ippFindAttribute(response, "media-col-default", IPP_TAG_BEGIN_COLLECTION)) {
+    if (ipp_attribute_t* size = ippFindAttribute(ippGetCollection(col, 0), "media-size",
+                                                 IPP_TAG_BEGIN_COLLECTION)) {
+      ipp_t* dimensions = ippGetCollection(size, 0);
+      ipp_attribute_t* x = ippFindAttribute(dimensions, "x-dimension", IPP_TAG_INTEGER);
+      ipp_attribute_t* y = ippFindAttribute(dimensions, "y-dimension", IPP_TAG_INTEGER);
+      if (x != nullptr && y != nullptr) return std::pair(ippGetInteger(x, 0), ippGetInteger(y, 0));
+    }
   }
-  const std::string base = name.substr(0, slash);
-  const std::string instance = name.substr(slash + 1);
-  if (base.empty() || instance.empty()) return std::unexpected(LookupFailure::Unknown);
-  cups_dest_t* dests = nullptr;
-  const int count = cupsGetDests2(http, &dests);
-  cups_dest_t* copy = nullptr;
-  if (cups_dest_t* found = cupsGetDest(base.c_str(), instance.c_str(), count, dests)) {
-    (void)cupsCopyDest(found, 0, &copy);
+  if (ipp_attribute_t* media = ippFindAttribute(response, "media-default", IPP_TAG_ZERO)) {
+    if (const char* name = ippGetString(media, 0, nullptr)) {
+      pwg_media_t* pwg = pwgMediaForPWG(name);
+      if (pwg == nullptr) pwg = pwgMediaForLegacy(name);
+      if (pwg == nullptr) pwg = pwgMediaForPPD(name);
+      if (pwg != nullptr) return std::pair(pwg->width, pwg->length);
+    }
   }
-  cupsFreeDests(count, dests);
-  if (copy != nullptr) return DestPtr(copy);
-  return std::unexpected(count == 0 && !exchange_answered(http) ? LookupFailure::Unanswered
-                                                                 : LookupFailure::Unknown);
+  return std::nullopt;
+}
+
+IppMessage queue_request(ipp_op_t operation, const QueueAddress& address) {
+  IppMessage request(ippNewRequest(operation));
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+               address.uri.c_str());
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  return request;
+}
+
+// The printer "name" or "name/instance", as the printer list names destinations. An instance
+// exists only where the client's options files define it; the scheduler answers for the queue.
+// Asked on `http` alone: nothing here searches the network or opens a connection of its own.
+std::expected<PrinterFacts, LookupFailure> find_printer(http_t* http, const std::string& name,
+                                                        AnswerDeadline::Watch& watch) {
+  const ClientDestination wanted = parse_destination(name);
+  if (name.find('/') != std::string::npos) {
+    if (wanted.name.empty() || wanted.instance.empty()) return std::unexpected(LookupFailure::Unknown);
+    const ClientDestinations client = read_client_destinations();
+    const bool defined = std::any_of(client.named.begin(), client.named.end(), [&](const auto& d) {
+      return same_destination_text(d.name, wanted.name) &&
+             same_destination_text(d.instance, wanted.instance);
+    });
+    if (!defined) return std::unexpected(LookupFailure::Unknown);
+  }
+  PrinterFacts facts;
+  facts.address = queue_address(wanted.name);
+  static const char* const kAttributes[] = {"printer-name", "printer-resolution-default",
+                                            "media-default", "media-col-default"};
+  IppMessage request = queue_request(IPP_OP_GET_PRINTER_ATTRIBUTES, facts.address);
+  ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(std::size(kAttributes)), nullptr, kAttributes);
+  IppMessage response = exchange(http, std::move(request), facts.address.resource, watch);
+  if (!response) return std::unexpected(LookupFailure::Unanswered);
+  const ipp_status_t status = ippGetStatusCode(response.get());
+  if (status == IPP_STATUS_ERROR_NOT_FOUND) return std::unexpected(LookupFailure::Unknown);
+  if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return std::unexpected(LookupFailure::Refused);
+  facts.dpi = resolution_dpi(response.get());
+  if (auto size = default_media_size(response.get())) {
+    facts.default_width_tenths = size->first / 10;
+    facts.default_length_tenths = size->second / 10;
+  }
+  return facts;
 }
 
 // "50.8" for 508 tenths of a millimetre, "40" for 400.
@@ -124,21 +181,15 @@ std::vector<std::uint8_t> encode_png(const PagePixels& page, int width, int heig
 
 struct OpenPrinter {
   std::string name;
-  DestPtr dest;
-  InfoPtr info;
-  int dpi = kFallbackDpi;
-  int default_width_tenths = 0;
-  int default_length_tenths = 0;
+  PrinterFacts facts;
 };
 
 struct Context {
-  DestPtr dest;
+  PrinterFacts facts;
   CupsConnection http;
-  InfoPtr info;
   int width_tenths = 0;
   int length_tenths = 0;
   int copies = 1;
-  int dpi = kFallbackDpi;
   int width = 0;
   int height = 0;
   int job_id = 0;
@@ -148,19 +199,10 @@ struct Context {
   PagePixels page;
 };
 
-int printer_dpi(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) {
-  ipp_attribute_t* attr = cupsFindDestDefault(http, dest, info, "printer-resolution");
-  if (attr == nullptr) return kFallbackDpi;
-  int yres = 0;
-  ipp_res_t units = IPP_RES_PER_INCH;
-  int xres = ippGetResolution(attr, 0, &yres, &units);
-  if (units == IPP_RES_PER_CM) xres = static_cast<int>(std::lround(xres * 2.54));
-  return xres > 0 ? xres : kFallbackDpi;
-}
-
 class CupsSpooler final : public Spooler {
  public:
-  explicit CupsSpooler(std::chrono::milliseconds answer_timeout) : deadline_(answer_timeout) {}
+  explicit CupsSpooler(std::chrono::milliseconds answer_timeout)
+      : deadline_(answer_timeout), cleanup_deadline_(std::min(answer_timeout, kCleanupLimit)) {}
   ~CupsSpooler() override {
     while (!contexts_.empty()) delete_dc(contexts_.begin()->first);
   }
@@ -171,21 +213,12 @@ class CupsSpooler final : public Spooler {
     just_closed_.reset();
     OpenPrinter printer;
     printer.name = to_utf8(printer_name);
-    CupsConnection http = connect();
+    auto watch = deadline_.watch();
+    CupsConnection http = connect(watch);
     if (!http) return false;
-    const auto watch = deadline_.watch(http.get());
-    auto dest = find_dest(http.get(), printer.name);
-    if (!dest) return fail_lookup(http.get(), dest.error());
-    printer.dest = std::move(*dest);
-    printer.info.reset(cupsCopyDestInfo(http.get(), printer.dest.get()));
-    if (printer.info) {
-      printer.dpi = printer_dpi(http.get(), printer.dest.get(), printer.info.get());
-      cups_size_t size{};
-      if (cupsGetDestMediaDefault(http.get(), printer.dest.get(), printer.info.get(), 0, &size)) {
-        printer.default_width_tenths = size.width / 10;
-        printer.default_length_tenths = size.length / 10;
-      }
-    }
+    auto facts = find_printer(http.get(), printer.name, watch);
+    if (!facts) return fail_lookup(http.get(), facts.error(), watch);
+    printer.facts = std::move(*facts);
     PrinterHandle id = next_handle();
     printers_.emplace(id, std::move(printer));
     *handle = id;
@@ -201,7 +234,7 @@ class CupsSpooler final : public Spooler {
     if ((mode & kDmOutBuffer) == 0 || output == nullptr) {
       return fail(kErrorInvalidParameter, "invalid parameter"), -1;
     }
-    DeviceMode merged = driver_defaults(it->second);
+    DeviceMode merged = driver_defaults(it->second.name, it->second.facts);
     if ((mode & kDmInBuffer) != 0) {
       if (input == nullptr) return fail(kErrorInvalidParameter, "invalid parameter"), -1;
       if (!merge(*input, merged)) {
@@ -224,34 +257,21 @@ class CupsSpooler final : public Spooler {
                           const DeviceMode* mode) override {
     if (to_utf8(driver) != "WINSPOOL") return fail(kErrorInvalidParameter, "unknown driver"), 0;
     Context context;
+    auto watch = deadline_.watch();
     // A connection of its own to the scheduler, which serves every queue it lists, so that a
     // document abandoned half-sent cannot disturb any other request.
-    context.http = connect();
+    context.http = connect(watch);
     if (!context.http) return 0;
-    const auto watch = deadline_.watch(context.http.get());
     const std::string name = to_utf8(device);
     std::optional<OpenPrinter> closed = std::exchange(just_closed_, std::nullopt);
-    if (closed && closed->name == name && closed->info) {
-      context.dest = std::move(closed->dest);
-      context.info = std::move(closed->info);
+    if (closed && closed->name == name) {
+      context.facts = std::move(closed->facts);
     } else {
-      auto dest = find_dest(context.http.get(), name);
-      if (!dest) return fail_lookup(context.http.get(), dest.error()), 0;
-      context.dest = std::move(*dest);
-      context.info.reset(cupsCopyDestInfo(context.http.get(), context.dest.get()));
-      if (!context.info) return fail_exchange(context.http.get()), 0;
+      auto facts = find_printer(context.http.get(), name, watch);
+      if (!facts) return fail_lookup(context.http.get(), facts.error(), watch), 0;
+      context.facts = std::move(*facts);
     }
-    context.dpi = printer_dpi(context.http.get(), context.dest.get(), context.info.get());
-
-    OpenPrinter defaults;
-    defaults.dpi = context.dpi;
-    cups_size_t size{};
-    if (cupsGetDestMediaDefault(context.http.get(), context.dest.get(), context.info.get(), 0,
-                                &size)) {
-      defaults.default_width_tenths = size.width / 10;
-      defaults.default_length_tenths = size.length / 10;
-    }
-    DeviceMode settings = driver_defaults(defaults);
+    DeviceMode settings = driver_defaults(name, context.facts);
     if (mode != nullptr && !merge(*mode, settings)) {
       return fail(kErrorInvalidParameter, "the printer does not support these settings"), 0;
     }
@@ -261,11 +281,12 @@ class CupsSpooler final : public Spooler {
     context.width_tenths = settings.dmPaperWidth;
     context.length_tenths = settings.dmPaperLength;
     context.copies = std::max<int>(1, settings.dmCopies);
+    const int dpi = context.facts.dpi;
     bool landscape = settings.dmOrientation == kDmOrientLandscape;
     double across = (landscape ? context.length_tenths : context.width_tenths) / 254.0;
     double down = (landscape ? context.width_tenths : context.length_tenths) / 254.0;
-    context.width = std::max(1, static_cast<int>(std::lround(across * context.dpi)));
-    context.height = std::max(1, static_cast<int>(std::lround(down * context.dpi)));
+    context.width = std::max(1, static_cast<int>(std::lround(across * dpi)));
+    context.height = std::max(1, static_cast<int>(std::lround(down * dpi)));
     if (static_cast<std::uint64_t>(context.width) * static_cast<std::uint64_t>(context.height) >
         kMaxPagePixels) {
       return fail(kErrorNotEnoughMemory, "the page is too large"), 0;
@@ -279,25 +300,31 @@ class CupsSpooler final : public Spooler {
     Context* context = find(dc);
     if (context == nullptr) return -1;
     if (context->job_id > 0) return fail(kErrorInvalidParameter, "a document is already open"), -1;
-    std::string title = to_utf8(info.lpszDocName);
-    std::string size = millimetres(context->width_tenths) + "x" +
-                       millimetres(context->length_tenths) + "mm";
-    std::string media = "custom_" + size + "_" + size;
-    std::string copies = std::to_string(context->copies);
-    cups_option_t* options = nullptr;
-    int count = cupsAddOption("media", media.c_str(), 0, &options);
-    count = cupsAddOption("copies", copies.c_str(), count, &options);
-    int job_id = 0;
-    const auto watch = deadline_.watch(context->http.get());
-    ipp_status_t status = cupsCreateDestJob(context->http.get(), context->dest.get(),
-                                            context->info.get(), &job_id, title.c_str(), count,
-                                            options);
-    cupsFreeOptions(count, options);
-    if (status > IPP_STATUS_OK_EVENTS_COMPLETE || job_id <= 0) {
-      return fail_exchange(context->http.get()), -1;
+    const std::string title = to_utf8(info.lpszDocName);
+    const std::string size = millimetres(context->width_tenths) + "x" +
+                             millimetres(context->length_tenths) + "mm";
+    const std::string media = "custom_" + size + "_" + size;
+    IppMessage request = queue_request(IPP_OP_CREATE_JOB, context->facts.address);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                 title.c_str());
+    ippAddString(request.get(), IPP_TAG_JOB, IPP_TAG_KEYWORD, "media", nullptr, media.c_str());
+    ippAddInteger(request.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", context->copies);
+    auto watch = deadline_.watch();
+    watch.follow(context->http.get());
+    IppMessage response =
+        exchange(context->http.get(), std::move(request), context->facts.address.resource, watch);
+    ipp_attribute_t* id =
+        response ? ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER) : nullptr;
+    if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE ||
+        id == nullptr || ippGetInteger(id, 0) <= 0) {
+      fail_exchange(context->http.get(), watch);
+      // The scheduler may have made the job before the answer was lost; it would wait for its
+      // document for a quarter of an hour.
+      if (!response) cancel_documentless_jobs(*context, title);
+      return -1;
     }
-    context->job_id = job_id;
-    return job_id;
+    context->job_id = ippGetInteger(id, 0);
+    return context->job_id;
   }
 
   int start_page(DeviceContext dc) override {
@@ -319,7 +346,7 @@ class CupsSpooler final : public Spooler {
       case kHorzRes: return context->width;
       case kVertRes: return context->height;
       case kLogPixelsX:
-      case kLogPixelsY: return context->dpi;
+      case kLogPixelsY: return context->facts.dpi;
       default: return 0;
     }
   }
@@ -372,15 +399,25 @@ class CupsSpooler final : public Spooler {
     std::vector<std::uint8_t> png = encode_png(context->page, context->width, context->height);
     context->page = PagePixels();
     if (png.empty()) return fail(kErrorGenFailure, "the page could not be encoded"), -1;
-    const auto watch = deadline_.watch(context->http.get());
-    http_status_t status = cupsStartDestDocument(context->http.get(), context->dest.get(),
-                                                 context->info.get(), context->job_id, "Quorvane",
-                                                 "image/png", 0, nullptr, 1);
-    if (status != HTTP_STATUS_CONTINUE) return fail_exchange(context->http.get()), -1;
+    IppMessage request = queue_request(IPP_OP_SEND_DOCUMENT, context->facts.address);
+    ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", context->job_id);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr,
+                 "Quorvane");
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 "image/png");
+    ippAddBoolean(request.get(), IPP_TAG_OPERATION, "last-document", 1);
+    auto watch = deadline_.watch();
+    http_t* http = context->http.get();
+    watch.follow(http);
+    http_status_t status = cupsSendRequest(http, request.get(),
+                                           context->facts.address.resource.c_str(),
+                                           CUPS_LENGTH_VARIABLE);
+    watch.follow(http);
+    if (status != HTTP_STATUS_CONTINUE || watch.expired()) return fail_exchange(http, watch), -1;
     context->document_open = true;
-    status = cupsWriteRequestData(context->http.get(), reinterpret_cast<const char*>(png.data()),
-                                  png.size());
-    if (status != HTTP_STATUS_CONTINUE) return fail_exchange(context->http.get()), -1;
+    status = cupsWriteRequestData(http, reinterpret_cast<const char*>(png.data()), png.size());
+    watch.follow(http);
+    if (status != HTTP_STATUS_CONTINUE || watch.expired()) return fail_exchange(http, watch), -1;
     context->page_sent = true;
     return 1;
   }
@@ -392,15 +429,19 @@ class CupsSpooler final : public Spooler {
       return fail(kErrorInvalidParameter, "no page was sent"), -1;
     }
     context->document_open = false;
-    const auto watch = deadline_.watch(context->http.get());
-    ipp_status_t status =
-        cupsFinishDestDocument(context->http.get(), context->dest.get(), context->info.get());
+    auto watch = deadline_.watch();
+    http_t* http = context->http.get();
+    watch.follow(http);
+    IppMessage response(cupsGetResponse(http, context->facts.address.resource.c_str()));
+    watch.follow(http);
     context->job_id = 0;
     // Only the scheduler's answer to this document counts: when it never comes (the scheduler
     // died, restarted or stopped answering), CUPS hands back the status of the previous request.
-    if (!exchange_answered(context->http.get()) || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-      return fail_exchange(context->http.get()), -1;
+    if (!response || watch.expired() || !exchange_answered(http) ||
+        ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+      return fail_exchange(http, watch), -1;
     }
+    if (httpGetState(http) != HTTP_STATE_WAITING) httpFlush(http);
     return 1;
   }
 
@@ -447,15 +488,16 @@ class CupsSpooler final : public Spooler {
     return false;
   }
 
-  CupsConnection connect() {
-    CupsConnection http = connect_print_server();
+  CupsConnection connect(AnswerDeadline::Watch& watch) {
+    CupsConnection http = connect_print_server(watch);
     if (!http) fail(kErrorServerUnavailable, print_service_unreachable_text());
     return http;
   }
 
-  // The latest request on `http` failed: the connection or the scheduler's answer says why.
-  bool fail_exchange(http_t* http) {
-    if (deadline_.expired()) return fail(kErrorCallFailed, "The print server did not answer");
+  // The latest request on `http` failed: the deadline, the connection or the scheduler's answer
+  // says why.
+  bool fail_exchange(http_t* http, const AnswerDeadline::Watch& watch) {
+    if (watch.expired()) return fail(kErrorCallFailed, "The print server did not answer");
     if (!exchange_answered(http)) return fail(kErrorCallFailed, unanswered_exchange_text(http));
     ipp_status_t status = cupsLastError();
     const char* text = cupsLastErrorString();
@@ -469,35 +511,90 @@ class CupsSpooler final : public Spooler {
     return fail(code, std::move(message));
   }
 
-  bool fail_lookup(http_t* http, LookupFailure failure) {
-    if (failure == LookupFailure::Unanswered) return fail_exchange(http);
-    return fail(kErrorInvalidPrinterName, "The printer or class does not exist.");
+  bool fail_lookup(http_t* http, LookupFailure failure, const AnswerDeadline::Watch& watch) {
+    if (failure == LookupFailure::Unknown) {
+      return fail(kErrorInvalidPrinterName, "The printer or class does not exist.");
+    }
+    return fail_exchange(http, watch);
   }
 
-  // Cancels the context's job. A document still on its way is abandoned with its connection,
-  // and the job is cancelled over a fresh one.
+  // Cancels the context's job within the short bound of clearing up, over a fresh connection: the
+  // context's own may hold a document abandoned half-sent, or have been cut by the deadline.
   bool cancel(Context& context) {
     int job_id = context.job_id;
     context.job_id = 0;
     context.in_page = false;
-    if (context.document_open) {
-      context.document_open = false;
-      context.http = connect();
-      if (!context.http) return false;
-    }
-    const auto watch = deadline_.watch(context.http.get());
-    ipp_status_t status = cupsCancelDestJob(context.http.get(), context.dest.get(), job_id);
-    if (!exchange_answered(context.http.get()) || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-      return fail_exchange(context.http.get());
+    context.document_open = false;
+    auto watch = cleanup_deadline_.watch();
+    context.http = connect(watch);
+    if (!context.http) return false;
+    IppMessage request = queue_request(IPP_OP_CANCEL_JOB, context.facts.address);
+    ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
+    IppMessage response = exchange(context.http.get(), std::move(request),
+                                   context.facts.address.resource, watch);
+    if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+      return fail_exchange(context.http.get(), watch);
     }
     return true;
   }
 
-  static DeviceMode driver_defaults(const OpenPrinter& printer) {
+  // Cancels the jobs of ours named `title` that wait on the queue without any document: what a
+  // job creation whose answer was lost leaves behind. A fresh connection and a short bound of
+  // its own, so that an unreachable scheduler keeps no one waiting; the error of the failed
+  // call is kept.
+  void cancel_documentless_jobs(const Context& context, const std::string& title) {
+    AnswerDeadline::Watch watch = cleanup_deadline_.watch();
+    CupsConnection http = connect_print_server(watch);
+    if (!http) return;
+    static const char* const kAttributes[] = {"job-id", "job-name", "number-of-documents"};
+    IppMessage request = queue_request(IPP_OP_GET_JOBS, context.facts.address);
+    ippAddBoolean(request.get(), IPP_TAG_OPERATION, "my-jobs", 1);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
+                 "not-completed");
+    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kAttributes)), nullptr, kAttributes);
+    IppMessage jobs = exchange(http.get(), std::move(request), context.facts.address.resource, watch);
+    if (!jobs) return;
+    std::vector<int> documentless;
+    int job_id = 0;
+    bool named = false;
+    int documents = 0;
+    const auto take = [&] {
+      if (job_id > 0 && named && documents == 0) documentless.push_back(job_id);
+      job_id = 0;
+      named = false;
+      documents = 0;
+    };
+    for (ipp_attribute_t* attr = ippFirstAttribute(jobs.get()); attr != nullptr;
+         attr = ippNextAttribute(jobs.get())) {
+      const char* name = ippGetName(attr);
+      if (name == nullptr) {
+        take();  // the end of a job's group
+        continue;
+      }
+      const std::string_view attribute = name;
+      if (attribute == "job-id") {
+        job_id = ippGetInteger(attr, 0);
+      } else if (attribute == "job-name") {
+        const char* value = ippGetString(attr, 0, nullptr);
+        named = value != nullptr && title == value;
+      } else if (attribute == "number-of-documents") {
+        documents = ippGetInteger(attr, 0);
+      }
+    }
+    take();
+    for (int id : documentless) {
+      IppMessage cancel = queue_request(IPP_OP_CANCEL_JOB, context.facts.address);
+      ippAddInteger(cancel.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+      if (!exchange(http.get(), std::move(cancel), context.facts.address.resource, watch)) return;
+    }
+  }
+
+  static DeviceMode driver_defaults(const std::string& name, const PrinterFacts& printer) {
     DeviceMode mode{};
-    for (std::size_t i = 0; i < 31 && i < printer.name.size(); ++i) {
-      mode.dmDeviceName[i] = static_cast<unsigned char>(printer.name[i]) < 0x80
-                                 ? static_cast<char16_t>(printer.name[i])
+    for (std::size_t i = 0; i < 31 && i < name.size(); ++i) {
+      mode.dmDeviceName[i] = static_cast<unsigned char>(name[i]) < 0x80
+                                 ? static_cast<char16_t>(name[i])
                                  : u'?';
     }
     mode.dmSpecVersion = 0x0401;
@@ -547,6 +644,7 @@ class CupsSpooler final : public Spooler {
   }
 
   AnswerDeadline deadline_;
+  AnswerDeadline cleanup_deadline_;  // for clearing up after a call the deadline cut
   std::map<PrinterHandle, OpenPrinter> printers_;
   // The printer whose handle was closed last, until the next call: a print reads the printer's
   // paper settings through a handle, closes it and at once makes its device context for the

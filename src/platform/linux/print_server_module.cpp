@@ -7,7 +7,7 @@ namespace {
 
 constexpr quorvane::platform::PrintServerFunctions kFunctions = {
     &quorvane::platform::system_spooler,
-    &quorvane::platform::cups_printer_query,
+    static_cast<quorvane::platform::ProcessOutput (*)()>(&quorvane::platform::cups_printer_query),
 };
 
 }  // namespace

@@ -370,10 +370,14 @@ TEST_F(CupsPrintTest, APrintServerThatFailsIsNamedAsTheCause) {
     StandInServer::Answer answer;
     std::string cause;
     const char* code;  // the cause's code when printing
+    // Also right: a hang-up is met while the request is written or while the answer is read,
+    // as the two sides happen to meet, and a request is sent only once.
+    std::string other_cause = {};
   };
   const Row rows[] = {
       {"hangs up", StandInServer::HangUp{},
-       "The connection to the print server failed: Broken pipe (os error 32)", "0x800706BE"},
+       "The connection to the print server failed: Broken pipe (os error 32)", "0x800706BE",
+       "The connection to the print server failed: Connection reset by peer (os error 104)"},
       {"answers something that is not HTTP", "hello\r\n\r\n",
        "The print server's answer could not be read", "0x800706BE"},
       {"answers with an HTTP error",
@@ -393,10 +397,17 @@ TEST_F(CupsPrintTest, APrintServerThatFailsIsNamedAsTheCause) {
       output = platform::cups_printer_query();
       printed = route_print_job(label_file, settings(kLabelQueue, 2.0F, 1.0F));
     });
-    EXPECT_EQ(output, (platform::ProcessOutput{1, "", row.cause + "\n"})) << row.description;
+    const auto is_cause = [&](const std::string& text, const std::string& prefix,
+                              const std::string& suffix) {
+      return text == prefix + row.cause + suffix ||
+             (!row.other_cause.empty() && text == prefix + row.other_cause + suffix);
+    };
+    EXPECT_EQ(output.exit_code, 1) << row.description;
+    EXPECT_EQ(output.standard_output, "") << row.description;
+    EXPECT_PRED3(is_cause, output.standard_error, "", "\n") << row.description;
     ASSERT_FALSE(printed.has_value()) << row.description;
-    EXPECT_EQ(printed.error().text(), "print submission failed: OpenPrinterW failed: " +
-                                          row.cause + " (" + row.code + ")")
+    EXPECT_PRED3(is_cause, printed.error().text(), "print submission failed: OpenPrinterW failed: ",
+                 std::string(" (") + row.code + ")")
         << row.description;
   }
 }
