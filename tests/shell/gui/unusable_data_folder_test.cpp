@@ -23,6 +23,7 @@
 #include "shell/page_commands.h"
 #include "shell/task_runtime.h"
 #include "shell/tray.h"
+#include "store/store_location.h"
 #include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
@@ -99,7 +100,7 @@ std::string start_desktop_and_read_status() {
   const auto runtime = main_loop_task_runtime();
   const PageServices services{
       std::make_shared<const ServiceEnvironment>(ServiceEnvironment{
-          PrintPlatform{spooler, queries, ports}, [] { return std::expected<void, std::string>{}; }}),
+          StoreLocation::from_known_folders(), PrintPlatform{spooler, queries, ports}, [] { return std::expected<void, std::string>{}; }}),
       *runtime};
   auto context = generate_app_context();
   if (!context) return "no context: " + context.error();
