@@ -1,6 +1,10 @@
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "platform/known_folders.h"
 #include "platform/own_process.h"
@@ -38,6 +42,25 @@ TEST(ProcessRunner, ArgumentsReachTheChildWholeAndBothOutputsAreCaptured) {
   EXPECT_EQ(failed->exit_code, 3);
   EXPECT_EQ(failed->standard_output, "");
   EXPECT_TRUE(failed->standard_error.starts_with("oops")) << failed->standard_error;
+}
+
+// The host's standard handles are the browser's pipes, and can be inherited: a child that got
+// them, or any other inheritable handle of ours, could write into them or keep them open.
+TEST(ProcessRunner, AChildInheritsOnlyItsOwnStandardHandles) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  ASSERT_TRUE(::CreatePipe(&read, &write, &inherit, 0));
+  const auto probed =
+      run_process(QUORVANE_HANDLE_PROBE, {std::to_string(reinterpret_cast<std::uintptr_t>(write))});
+  ::CloseHandle(write);
+  DWORD available = 0;
+  const BOOL peeked = ::PeekNamedPipe(read, nullptr, 0, nullptr, &available, nullptr);
+  ::CloseHandle(read);
+  ASSERT_TRUE(probed) << probed.error();
+  EXPECT_EQ(probed->standard_output, "probed");
+  ASSERT_TRUE(peeked);
+  EXPECT_EQ(available, 0U) << "the child wrote into a pipe of the caller's that it was not given";
 }
 
 TEST(ProcessRunner, MissingProgramIsTheSystemsText) {
