@@ -53,14 +53,15 @@ TEST(ProcessRunner, AChildInheritsOnlyItsOwnStandardHandles) {
   ASSERT_TRUE(::CreatePipe(&read, &write, &inherit, 0));
   const auto probed =
       run_process(QUORVANE_HANDLE_PROBE, {std::to_string(reinterpret_cast<std::uintptr_t>(write))});
+  // With the child gone and this end closed, a read ends at once: with the byte, if it got one in.
   ::CloseHandle(write);
-  DWORD available = 0;
-  const BOOL peeked = ::PeekNamedPipe(read, nullptr, 0, nullptr, &available, nullptr);
+  char byte = 0;
+  DWORD got = 0;
+  const bool written_into = ::ReadFile(read, &byte, 1, &got, nullptr) && got > 0;
   ::CloseHandle(read);
   ASSERT_TRUE(probed) << probed.error();
   EXPECT_EQ(probed->standard_output, "probed");
-  ASSERT_TRUE(peeked);
-  EXPECT_EQ(available, 0U) << "the child wrote into a pipe of the caller's that it was not given";
+  EXPECT_FALSE(written_into) << "the child wrote into a pipe of the caller's that it was not given";
 }
 
 TEST(ProcessRunner, MissingProgramIsTheSystemsText) {
