@@ -13,7 +13,8 @@ namespace quorvane::testing {
 // The Windows tests' stand-in for the system's powershell.exe: in-process queries are pointed at
 // it, and the real executable finds it where the system's shell is in the tests' Wine prefix. It
 // answers each query with what the test laid down in a folder named by this variable (read by the
-// stand-in only), and writes one line per start to the folder's calls log.
+// stand-in only), and writes one line per start to the folder's calls log. With no folder named,
+// it answers as a machine with no printers and nothing paired: with nothing at all.
 inline constexpr const char* kPowerShellAnswersVariable = "QUORVANE_POWERSHELL_ANSWERS";
 inline constexpr std::string_view kCallsLog = "calls.log";
 // The log line of a start that was not what the printer queries ask for begins with this.

@@ -129,9 +129,11 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 2 && std::wstring_view(argv[1]) == kHangingChildArgument) {
     for (;;) ::Sleep(INFINITE);
   }
+  // Without an answers folder it answers as the shell of a machine with no printers and nothing
+  // paired: nothing at all, which is also what Wine's own stub does.
   const char* folder_text = std::getenv(kPowerShellAnswersVariable);
-  if (folder_text == nullptr) return refuse(std::nullopt, "no answers folder is named");
-  const fs::path folder(folder_text);
+  const std::optional<fs::path> folder =
+      folder_text == nullptr ? std::nullopt : std::optional<fs::path>(folder_text);
 
   const auto arguments = arguments_of(argc, argv);
   if (!arguments) return refuse(folder, "an argument is not Unicode text");
@@ -151,10 +153,11 @@ int wmain(int argc, wchar_t** argv) {
   if (auto fault = standard_input_fault()) return refuse(folder, *fault);
   if (auto fault = console_fault()) return refuse(folder, *fault);
 
-  if (fs::exists(folder / (name + ".hang"))) hang(folder, name);
-  append_line(folder / kCallsLog, name);
-  write_all(STD_OUTPUT_HANDLE, read_file_text(folder / (name + ".stdout")));
-  write_all(STD_ERROR_HANDLE, read_file_text(folder / (name + ".stderr")));
-  const std::string code = read_file_text(folder / (name + ".exit"));
+  if (!folder) return 0;
+  if (fs::exists(*folder / (name + ".hang"))) hang(*folder, name);
+  append_line(*folder / kCallsLog, name);
+  write_all(STD_OUTPUT_HANDLE, read_file_text(*folder / (name + ".stdout")));
+  write_all(STD_ERROR_HANDLE, read_file_text(*folder / (name + ".stderr")));
+  const std::string code = read_file_text(*folder / (name + ".exit"));
   return code.empty() ? 0 : std::atoi(code.c_str());
 }
