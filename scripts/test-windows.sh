@@ -19,6 +19,12 @@ keeper="$TMPDIR/keeper.pid"
 trap '[ -s "$keeper" ] && kill "$(cat "$keeper")" 2>/dev/null; "$wine_dir/wineserver" -k || true' EXIT
 "$wine_dir/wine64" wineboot -i >/dev/null 2>&1
 
+# The program starts the system's PowerShell by its full path, and Wine's is an empty stub: the
+# tests' stand-in takes its place in this prefix. It answers what each test lays down in a folder
+# of the test's own.
+cp "$build/tests/printing/powershell-double/powershell.exe" \
+  "$WINEPREFIX/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe"
+
 # Wine ends its system processes (services, the RPC service, the desktop) a moment after the
 # last program ends, and starts them again for the next; a program that needs the desktop, as
 # one that prints does, then waits twice 10 s for the RPC service. An idle cmd.exe, reading a

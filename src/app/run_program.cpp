@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/desktop_application.h"
 #include "app/desktop_role.h"
 #include "app/standard_error.h"
 #include "platform/standard_streams.h"
@@ -56,7 +57,7 @@ int run_program(int argc, char** argv) {
     case ProgramRole::Unregister:
       return report_registration(unregister_host());
     case ProgramRole::NativeHost:
-      if (auto served = run_native_host(StoreLocation::from_known_folders()); !served) {
+      if (auto served = run_native_host(StoreLocation::from_known_folders(), open_setup_window); !served) {
         write_error_line("native messaging host failed: " + served.error());
       }
       return 0;

@@ -15,8 +15,9 @@ struct ProcessOutput {
   bool operator==(const ProcessOutput&) const = default;
 };
 
-// Runs `program` (looked up on the search path when it names no folder) with `arguments`,
-// hidden, with standard input from the null device, and waits for it to end, however long that
+// Runs `program` with `arguments` (a program that names no folder is looked up on the search
+// path on Linux, and taken from the system folder on Windows, never from beside the executable or
+// the current folder), hidden, with standard input from the null device, and waits for it to end, however long that
 // takes. Both outputs are captured whole. A child ended by a signal reports 128 plus the signal
 // number. Fails with the operating system's error text when the program cannot be started.
 [[nodiscard]] std::expected<ProcessOutput, std::string> run_process(

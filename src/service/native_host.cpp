@@ -124,12 +124,13 @@ std::expected<void, std::string> run_native_host_loop(int input_fd, int output_f
   }
 }
 
-std::expected<void, std::string> run_native_host(const StoreLocation& store) {
+std::expected<void, std::string> run_native_host(const StoreLocation& store,
+                                                 const SetupWindowOpener& open_setup_window) {
   // A browser that closes the reply pipe must end the loop with an error, not kill the process.
   platform::use_raw_standard_streams();
   platform::hold_missing_standard_streams();
   const SystemPrintPlatform system_platform;
-  const ServiceEnvironment environment{store, system_platform.get(), start_setup_window_process};
+  const ServiceEnvironment environment{store, system_platform.get(), open_setup_window};
   return run_native_host_loop(STDIN_FILENO, STDOUT_FILENO, [&](std::span<const char> body) {
     auto request = parse_native_request(body);
     if (!request) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "service/request_dispatch.h"
 #include "service/service_response.h"
 #include "store/store_location.h"
 
@@ -20,8 +21,9 @@ using RequestAnswerer = std::function<ServiceResponse(std::span<const char> body
                                                                     const RequestAnswerer& answer);
 
 // The host role: serves standard input and output with the request service, on the store at
-// `store`, until the input ends.
-[[nodiscard]] std::expected<void, std::string> run_native_host(const StoreLocation& store);
+// `store`, until the input ends; open_settings starts the setup window with `open_setup_window`.
+[[nodiscard]] std::expected<void, std::string> run_native_host(const StoreLocation& store,
+                                                             const SetupWindowOpener& open_setup_window);
 
 // Writes one reply frame: the length, the compact body, replaced by the RESPONSE_TOO_LARGE reply
 // when the body would reach 1,048,576 bytes.

@@ -13,12 +13,15 @@
 
 namespace quorvane {
 
+// Starts the desktop role in a new process without waiting; fails with the system's text, or
+// with why this build cannot open the setup window.
+using SetupWindowOpener = std::function<std::expected<void, std::string>()>;
+
 // What requests reach: the user's store, the printers, and the start of the setup window.
 struct ServiceEnvironment {
   StoreLocation store;
   PrintPlatform printing;
-  // Starts the desktop role in a new process without waiting; fails with the system's text.
-  std::function<std::expected<void, std::string>()> open_setup_window;
+  SetupWindowOpener open_setup_window;
 };
 
 // Starts this executable again with "--gui", detached.

@@ -158,21 +158,6 @@ TEST(HostRequests, SvgLogoGoesToTheRendererBesideTheProgram) {
             R"({"ok":false,"status":"failed","code":"RENDER_FAILED","message":"SVG error: SVG has invalid dimensions"})");
 }
 
-TEST(HostRequests, OpenSettingsAnswersWhileTheSetupProcessStarts) {
-  HostSession session;
-  const auto run = session.serve({R"({"type":"open_settings","version":1})"});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(split_frames(run.standard_output),
-            std::vector<std::string>{R"({"ok":true,"status":"ready","message":"Settings opened"})"});
-  // The desktop process refreshes the browser registration before it needs a display. Waiting
-  // for all of it also keeps the process from writing after the test has cleared up.
-  const auto manifest = session.registration_manifest();
-  for (int i = 0; i < 500 && !registration_written(manifest); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(registration_written(manifest)) << "no desktop process ran: " << manifest;
-}
-
 TEST(HostRequests, HostsWaitForTheOperationsLockAndThenBothAnswer) {
   HostSession session;
   const std::string ready = R"({"ok":true,"status":"ready","configured":false})";

@@ -2,6 +2,7 @@
 
 #include "app/desktop/desktop_entry.h"
 #include "platform/program_module.h"
+#include "service/request_dispatch.h"
 
 namespace quorvane {
 
@@ -13,5 +14,7 @@ std::expected<int, std::string> run_desktop_application() {
   if (!entry) return std::unexpected(entry.error());
   return (*entry)();
 }
+
+std::expected<void, std::string> open_setup_window() { return start_setup_window_process(); }
 
 }  // namespace quorvane

@@ -1,15 +1,17 @@
 #include "platform/windows/child_process.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "base/windows/unique_handle.h"
-#include "base/windows/wide_text.h"
+#include "platform/windows/child_start.h"
 #include "platform/windows/command_line.h"
 
 namespace quorvane::platform {
 namespace {
 
-constexpr DWORD kCreateNoWindow = 0x08000000;
+// What a child that outlives its bound, and whatever it left running, exit with.
+constexpr UINT kKilled = 1;
 
 struct Pipe {
   UniqueHandle read;
@@ -29,6 +31,18 @@ std::expected<Pipe, DWORD> inheritable_pipe() {
   return pipe;
 }
 
+// A job whose processes are all killed when its last handle closes, so that none outlives us.
+std::expected<UniqueHandle, DWORD> process_tree_job() {
+  UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
+  if (!job.valid()) return std::unexpected(::GetLastError());
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+  info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &info, sizeof info)) {
+    return std::unexpected(::GetLastError());
+  }
+  return job;
+}
+
 std::string read_to_end(HANDLE pipe) {
   std::string out;
   char chunk[4096];
@@ -37,14 +51,21 @@ std::string read_to_end(HANDLE pipe) {
   return out;
 }
 
+DWORD wait_milliseconds(std::optional<std::chrono::milliseconds> bound) {
+  if (!bound) return INFINITE;
+  const auto count = std::max<std::chrono::milliseconds::rep>(bound->count(), 0);
+  return static_cast<DWORD>(std::min<std::chrono::milliseconds::rep>(count, INFINITE - 1));
+}
+
 }  // namespace
 
-std::expected<ProcessOutput, DWORD> run_hidden_process(const std::string& program,
-                                                       const std::vector<std::string>& arguments) {
-  const auto wide_program = wide_from_utf8(program);
-  if (!wide_program) return std::unexpected(static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
-  auto line = command_line(*wide_program, arguments);
+std::expected<ProcessOutput, DWORD> run_hidden_process(const std::filesystem::path& program,
+                                                       const std::vector<std::string>& arguments,
+                                                       std::optional<std::chrono::milliseconds> bound) {
+  auto line = command_line(program.native(), arguments);
   if (!line) return std::unexpected(static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+  auto job = process_tree_job();
+  if (!job) return std::unexpected(job.error());
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   UniqueHandle null_input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -55,34 +76,27 @@ std::expected<ProcessOutput, DWORD> run_hidden_process(const std::string& progra
   auto error = inheritable_pipe();
   if (!error) return std::unexpected(error.error());
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = null_input.get();
-  startup.hStdOutput = output->write.get();
-  startup.hStdError = error->write.get();
-  PROCESS_INFORMATION process{};
-  // The program is looked up as the system does: beside this executable first, then the
-  // system folders and the search path.
-  if (!::CreateProcessW(nullptr, line->data(), nullptr, nullptr, TRUE, kCreateNoWindow, nullptr,
-                        nullptr, &startup, &process)) {
-    return std::unexpected(::GetLastError());
-  }
-  UniqueHandle child(process.hProcess);
-  ::CloseHandle(process.hThread);
-  // Only the child holds the write ends now, so the reads end when it does.
+  auto child = start_child_in_job(program.native(), std::move(*line),
+                                  {null_input.get(), output->write.get(), error->write.get()}, job->get());
+  if (!child) return std::unexpected(child.error());
+  // Only the child holds the write ends now, so the reads end when it and its tree are gone.
   output->write.reset();
   error->write.reset();
   null_input.reset();
 
   ProcessOutput result;
+  bool timed_out = false;
   {
     std::jthread error_reader([&] { result.standard_error = read_to_end(error->read.get()); });
-    result.standard_output = read_to_end(output->read.get());
+    std::jthread output_reader([&] { result.standard_output = read_to_end(output->read.get()); });
+    timed_out = ::WaitForSingleObject(child->get(), wait_milliseconds(bound)) == WAIT_TIMEOUT;
+    // Whatever the child left running goes too, and with it the last writers of its output.
+    ::TerminateJobObject(job->get(), kKilled);
+    ::WaitForSingleObject(child->get(), INFINITE);
   }
-  ::WaitForSingleObject(child.get(), INFINITE);
+  if (timed_out) return std::unexpected(static_cast<DWORD>(ERROR_TIMEOUT));
   DWORD exit_code = 0;
-  ::GetExitCodeProcess(child.get(), &exit_code);
+  if (!::GetExitCodeProcess(child->get(), &exit_code)) return std::unexpected(::GetLastError());
   result.exit_code = static_cast<int>(exit_code);
   return result;
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <initializer_list>
 #include <cstdio>
 #include <thread>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "base/os_error.h"
 #include "base/windows/unique_handle.h"
 #include "base/windows/wide_text.h"
+#include "platform/windows/child_start.h"
 #include "platform/windows/command_line.h"
 
 namespace quorvane::platform {
@@ -20,7 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr DWORD kCreateNoWindow = 0x08000000;
 // The status a job leaves on a process that it stops at its time limit.
 constexpr int kEndOfProcessTime = ERROR_NOT_ENOUGH_QUOTA;
 // What a process that this side kills exits with.
@@ -72,37 +71,6 @@ std::expected<UniqueHandle, std::string> limiting_job(const ProcessLimits& limit
   }
   return job;
 }
-
-// Only the three standard handles reach the child, whatever else of the caller's (its store, its
-// lock file) can be inherited at that moment.
-class InheritedHandles {
- public:
-  explicit InheritedHandles(std::initializer_list<HANDLE> handles) : handles_(handles) {}
-  ~InheritedHandles() {
-    if (list_ != nullptr) ::DeleteProcThreadAttributeList(list_);
-  }
-  InheritedHandles(const InheritedHandles&) = delete;
-  InheritedHandles& operator=(const InheritedHandles&) = delete;
-
-  std::expected<LPPROC_THREAD_ATTRIBUTE_LIST, std::string> list() {
-    SIZE_T size = 0;
-    (void)::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    storage_.resize(size);
-    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return last_error();
-    list_ = list;
-    if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
-                                     handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
-      return last_error();
-    }
-    return list;
-  }
-
- private:
-  std::vector<HANDLE> handles_;
-  std::vector<unsigned char> storage_;
-  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
-};
 
 // Hands the whole input to the child at its own pace, so that neither side waits for the other;
 // ends when it is written or when the child is gone.
@@ -171,37 +139,15 @@ std::expected<LimitedProcess, std::string> LimitedProcess::start(
                                         OPEN_EXISTING, 0, nullptr));
   if (!null_error.valid()) return last_error();
 
-  InheritedHandles inherited{input_pipe->read.get(), output_pipe->write.get(), null_error.get()};
-  auto attributes = inherited.list();
-  if (!attributes) return std::unexpected(attributes.error());
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-  startup.StartupInfo.wShowWindow = SW_HIDE;
-  startup.StartupInfo.hStdInput = input_pipe->read.get();
-  startup.StartupInfo.hStdOutput = output_pipe->write.get();
-  startup.StartupInfo.hStdError = null_error.get();
-  startup.lpAttributeList = *attributes;
-
   const auto wide_program = wide_from_utf8(program.string());
   if (!wide_program) return std::unexpected(os_error_text(ERROR_NO_UNICODE_TRANSLATION));
   auto line = command_line(*wide_program, {});
   if (!line) return std::unexpected(os_error_text(ERROR_NO_UNICODE_TRANSLATION));
-  PROCESS_INFORMATION created{};
-  // Suspended until it is in the job, so that it runs no instruction outside its limits.
-  if (!::CreateProcessW(wide_program->c_str(), line->data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED | kCreateNoWindow | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                        &startup.StartupInfo, &created)) {
-    return last_error();
-  }
-  state->process = UniqueHandle(created.hProcess);
-  UniqueHandle thread(created.hThread);
-  if (!::AssignProcessToJobObject(state->job.get(), state->process.get())) {
-    auto error = last_error();
-    ::TerminateProcess(state->process.get(), kKilled);
-    return error;
-  }
-  if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) return last_error();
+  auto process = start_child_in_job(*wide_program, std::move(*line),
+                                    {input_pipe->read.get(), output_pipe->write.get(), null_error.get()},
+                                    state->job.get());
+  if (!process) return std::unexpected(os_error_text(static_cast<int>(process.error())));
+  state->process = std::move(*process);
 
   // Only the child holds its ends now, so the pipes break when it is gone.
   input_pipe->read.reset();

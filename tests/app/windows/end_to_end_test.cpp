@@ -19,6 +19,7 @@
 #include "printing/windows/p21_simulator_process.h"
 #include "support/chrome_host_key.h"
 #include "support/cups_capture.h"
+#include "support/current_folder.h"
 #include "support/file_text.h"
 #include "support/host_process.h"
 #include "support/powershell_answers.h"
@@ -64,14 +65,18 @@ std::string setup_reply(std::string_view printer) {
          std::string(printer) + R"(","scalePercent":100.0}},"status":"ready"})";
 }
 
-// A copy of quorvane.exe in a folder of its own with the shell double beside it, as an
-// installed program finds the system's shell. Its per-user data and its browser registration
-// are the user's own, which the test program has claimed.
+// A copy of quorvane.exe in a folder of its own. The system's shell is the tests' stand-in,
+// which scripts/test-windows.sh put in the prefix's system folder; tools named powershell.exe and
+// reg.exe that fail when run lie beside the program and in the current folder, where a lookup
+// would find them first. Its per-user data and its browser registration are the user's own,
+// which the test program has claimed.
 class InstalledProgram : public ::testing::Test {
  protected:
   InstalledProgram() {
     fs::copy_file(kExecutable, program_);
-    fs::copy_file(QUORVANE_POWERSHELL_DOUBLE, bin_.path() / "powershell.exe");
+    for (const fs::path& folder : {bin_.path(), current_.path()}) {
+      for (const char* tool : {"powershell.exe", "reg.exe"}) fs::copy_file(QUORVANE_PLANTED_TOOL, folder / tool);
+    }
     answers_.answer(PrinterQueryKind::SystemPrinters,
                     {0, R"([{"Name":"Office","Default":false},{"Name":"Label","Default":true}])", ""});
     answers_.answer(PrinterQueryKind::PairedSerialPorts,
@@ -79,10 +84,17 @@ class InstalledProgram : public ::testing::Test {
                      ""});
   }
   TempDir bin_;
+  TempDir current_;
+  CurrentFolderScope in_current_{current_.path()};
   fs::path program_ = bin_.path() / "quorvane.exe";
   PowerShellAnswers answers_;
   HostSession session_{program_};
 };
+
+TEST_F(InstalledProgram, AsksTheSystemsShellNotOnePlantedBesideItOrInTheCurrentFolder) {
+  EXPECT_EQ(session_.replies({save_setup("Label")}), std::vector<std::string>{setup_reply("Label")});
+  EXPECT_EQ(answers_.take_calls(), "printers\nports\n");
+}
 
 TEST_F(InstalledProgram, RegistersItselfThenServesTheBrowserOverPipes) {
   const ProgramRun registered = session_.serve({}, {"--register-host"});

@@ -1,6 +1,10 @@
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "platform/known_folders.h"
 #include "platform/own_process.h"
@@ -38,6 +42,26 @@ TEST(ProcessRunner, ArgumentsReachTheChildWholeAndBothOutputsAreCaptured) {
   EXPECT_EQ(failed->exit_code, 3);
   EXPECT_EQ(failed->standard_output, "");
   EXPECT_TRUE(failed->standard_error.starts_with("oops")) << failed->standard_error;
+}
+
+// The host's standard handles are the browser's pipes, and can be inherited: a child that got
+// them, or any other inheritable handle of ours, could write into them or keep them open.
+TEST(ProcessRunner, AChildInheritsOnlyItsOwnStandardHandles) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  ASSERT_TRUE(::CreatePipe(&read, &write, &inherit, 0));
+  const auto probed =
+      run_process(QUORVANE_HANDLE_PROBE, {std::to_string(reinterpret_cast<std::uintptr_t>(write))});
+  // With the child gone and this end closed, a read ends at once: with the byte, if it got one in.
+  ::CloseHandle(write);
+  char byte = 0;
+  DWORD got = 0;
+  const bool written_into = ::ReadFile(read, &byte, 1, &got, nullptr) && got > 0;
+  ::CloseHandle(read);
+  ASSERT_TRUE(probed) << probed.error();
+  EXPECT_EQ(probed->standard_output, "probed");
+  EXPECT_FALSE(written_into) << "the child wrote into a pipe of the caller's that it was not given";
 }
 
 TEST(ProcessRunner, MissingProgramIsTheSystemsText) {

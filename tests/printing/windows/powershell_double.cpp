@@ -1,7 +1,7 @@
 // A stand-in for Windows PowerShell in the Wine tests, built as powershell.exe. It checks that it
 // was started the way the printer queries start the shell, then answers with what the test laid
-// down (support/powershell_answers.h). Any other start is refused: exit code 90, the reason on
-// standard error and in the calls log.
+// down (support/powershell_answers.h), or hangs, with a child of its own that hangs too. Any other
+// start is refused: exit code 90, the reason on standard error and in the calls log.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "printing/printer_query_scripts.h"
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 using namespace quorvane::testing;
 
 constexpr int kRefused = 90;
+constexpr std::wstring_view kHangingChildArgument = L"--hang-as-child";
 
 std::optional<std::string> utf8(const wchar_t* text) {
   const int length = static_cast<int>(std::wcslen(text));
@@ -97,6 +99,24 @@ void write_all(DWORD which, const std::string& bytes) {
   }
 }
 
+// What a shell stuck in a query looks like from outside: it never ends, and neither does the
+// process it started.
+[[noreturn]] void hang(const fs::path& folder, const std::string& name) {
+  std::wstring self(MAX_PATH, L'\0');
+  self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+  std::wstring line = L"powershell.exe " + std::wstring(kHangingChildArgument);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  if (::CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                       nullptr, &startup, &child)) {
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
+  }
+  append_line(folder / kCallsLog, name + " hangs");
+  for (;;) ::Sleep(INFINITE);
+}
+
 int refuse(const std::optional<fs::path>& folder, const std::string& reason) {
   if (folder) append_line(*folder / kCallsLog, std::string(kRefusedCall) + reason);
   write_all(STD_ERROR_HANDLE, "powershell.exe test double: " + reason + "\n");
@@ -106,9 +126,14 @@ int refuse(const std::optional<fs::path>& folder, const std::string& reason) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 2 && std::wstring_view(argv[1]) == kHangingChildArgument) {
+    for (;;) ::Sleep(INFINITE);
+  }
+  // Without an answers folder it answers as the shell of a machine with no printers and nothing
+  // paired: nothing at all, which is also what Wine's own stub does.
   const char* folder_text = std::getenv(kPowerShellAnswersVariable);
-  if (folder_text == nullptr) return refuse(std::nullopt, "no answers folder is named");
-  const fs::path folder(folder_text);
+  const std::optional<fs::path> folder =
+      folder_text == nullptr ? std::nullopt : std::optional<fs::path>(folder_text);
 
   const auto arguments = arguments_of(argc, argv);
   if (!arguments) return refuse(folder, "an argument is not Unicode text");
@@ -128,9 +153,11 @@ int wmain(int argc, wchar_t** argv) {
   if (auto fault = standard_input_fault()) return refuse(folder, *fault);
   if (auto fault = console_fault()) return refuse(folder, *fault);
 
-  append_line(folder / kCallsLog, name);
-  write_all(STD_OUTPUT_HANDLE, read_file_text(folder / (name + ".stdout")));
-  write_all(STD_ERROR_HANDLE, read_file_text(folder / (name + ".stderr")));
-  const std::string code = read_file_text(folder / (name + ".exit"));
+  if (!folder) return 0;
+  if (fs::exists(*folder / (name + ".hang"))) hang(*folder, name);
+  append_line(*folder / kCallsLog, name);
+  write_all(STD_OUTPUT_HANDLE, read_file_text(*folder / (name + ".stdout")));
+  write_all(STD_ERROR_HANDLE, read_file_text(*folder / (name + ".stderr")));
+  const std::string code = read_file_text(*folder / (name + ".exit"));
   return code.empty() ? 0 : std::atoi(code.c_str());
 }

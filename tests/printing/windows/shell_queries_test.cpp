@@ -1,10 +1,17 @@
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <memory>
 
-#include "platform/process_runner.h"
+#include "base/os_error.h"
+#include "base/windows/unique_handle.h"
+#include "platform/windows/child_process.h"
+#include "platform/windows/shell_printer_queries.h"
 #include "printing/paired_p21.h"
 #include "printing/printer_list.h"
 #include "printing/printer_list_cases.h"
@@ -43,12 +50,18 @@ class FullStandardInput {
   HANDLE write_ = nullptr;
 };
 
-// The queries run the powershell.exe beside this test executable, found before the one in the
-// system folders; every start of it also checks its arguments, its input and its console.
+namespace fs = std::filesystem;
+
+const fs::path kShellDouble = QUORVANE_POWERSHELL_DOUBLE;
+
+// The queries run the stand-in shell that the test points them at; every start of it also checks
+// its arguments, its input and its console.
 class ShellQueries : public ::testing::Test {
  protected:
   FullStandardInput input_;
   PowerShellAnswers answers_;
+  std::unique_ptr<platform::PrinterQueries> queries_ =
+      platform::shell_printer_queries(kShellDouble, platform::kPrinterQueryBound);
 };
 
 TEST_F(ShellQueries, PrinterListReadsWhatTheShellPrints) {
@@ -57,7 +70,7 @@ TEST_F(ShellQueries, PrinterListReadsWhatTheShellPrints) {
     if (!row.printers || !row.ports) continue;
     answers_.answer(PrinterQueryKind::SystemPrinters, *row.printers);
     answers_.answer(PrinterQueryKind::PairedSerialPorts, *row.ports);
-    auto listed = list_printers();
+    auto listed = list_printers(*queries_);
     EXPECT_EQ(listed, row.expected)
         << row.description << ": " << (listed ? "a list" : listed.error().text());
     EXPECT_EQ(answers_.take_calls(), row.expected ? "printers\nports\n" : "printers\n")
@@ -69,14 +82,14 @@ TEST_F(ShellQueries, PairedPortsReadWhatTheShellPrints) {
   for (const auto& row : testing::paired_port_cases()) {
     if (!row.output) continue;
     answers_.answer(PrinterQueryKind::PairedSerialPorts, *row.output);
-    EXPECT_EQ(list_paired_p21(), row.expected) << row.description;
+    EXPECT_EQ(list_paired_p21(*queries_), row.expected) << row.description;
     EXPECT_EQ(answers_.take_calls(), "ports\n") << row.description;
   }
 }
 
 testing::ProgramRun run_hidden(const std::vector<std::string>& arguments) {
-  auto output = platform::run_process("powershell.exe", arguments);
-  if (!output) return {"", output.error(), -1};
+  auto output = platform::run_hidden_process(kShellDouble, arguments);
+  if (!output) return {"", os_error_text(static_cast<int>(output.error())), -1};
   return {output->standard_output, output->standard_error, output->exit_code};
 }
 
@@ -93,7 +106,7 @@ TEST_F(ShellQueries, TheShellDoubleRefusesAnyOtherStart) {
   // The test helper starts programs without the hidden flag, with the input given here.
   const auto shown = [&printer_query](std::string input) {
     return [&printer_query, input] {
-      return testing::run_program_with_input(QUORVANE_POWERSHELL_DOUBLE, printer_query, input, {});
+      return testing::run_program_with_input(kShellDouble, printer_query, input, {});
     };
   };
   struct Row {
@@ -125,6 +138,58 @@ TEST_F(ShellQueries, TheShellDoubleRefusesAnyOtherStart) {
       "powershell.exe test double: the console is not the shell's own"))
       << without_hidden_flag.standard_error;
   EXPECT_TRUE(answers_.take_calls().starts_with("refused: the console is not the shell's own"));
+}
+
+// The processes whose program lies in `folder`, once each has had a generous while to end: a
+// killed one ends at once, one left running never does.
+std::vector<std::wstring> still_running_from(const fs::path& folder) {
+  std::vector<std::wstring> running;
+  UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.valid()) {
+    ADD_FAILURE() << "no process list: " << last_os_error_text();
+    return running;
+  }
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+    UniqueHandle process(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+    if (!process.valid()) continue;
+    std::wstring image(MAX_PATH, L'\0');
+    DWORD length = static_cast<DWORD>(image.size());
+    if (!::QueryFullProcessImageNameW(process.get(), 0, image.data(), &length)) continue;
+    image.resize(length);
+    std::error_code ignored;
+    if (!fs::equivalent(fs::path(image).parent_path(), folder, ignored)) continue;
+    if (::WaitForSingleObject(process.get(), 30'000) != WAIT_OBJECT_0) running.push_back(image);
+  }
+  return running;
+}
+
+// A shell stuck in a query (WMI does hang on damaged systems) is ended at the bound together
+// with the process it started; the printer list fails with the time-out, the port list is empty.
+TEST_F(ShellQueries, AShellThatNeverEndsIsEndedAtTheBoundWithWhatItStarted) {
+  // A copy of the stand-in of this test's own, so that only its processes are looked for.
+  testing::TempDir own;
+  const fs::path shell = own.path() / "powershell.exe";
+  fs::copy_file(kShellDouble, shell);
+  const auto bounded = platform::shell_printer_queries(shell, std::chrono::seconds(2));
+  const std::vector<PrinterEntry> office = {{"Office", "Office", true}};
+  answers_.answer(PrinterQueryKind::SystemPrinters, {0, R"({"Name":"Office","Default":true})", ""});
+
+  answers_.hang(PrinterQueryKind::PairedSerialPorts);
+  EXPECT_EQ(list_paired_p21(*bounded), std::vector<PairedP21>{});
+  EXPECT_EQ(still_running_from(own.path()), std::vector<std::wstring>{}) << "after the port list";
+  const auto without_ports = list_printers(*bounded);
+  ASSERT_TRUE(without_ports) << without_ports.error().text();
+  EXPECT_EQ(*without_ports, office);
+  EXPECT_EQ(still_running_from(own.path()), std::vector<std::wstring>{}) << "after the printer list";
+
+  answers_.hang(PrinterQueryKind::SystemPrinters);
+  const auto failed = list_printers(*bounded);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().text(), "unable to enumerate printers: " + os_error_text(ERROR_TIMEOUT));
+  EXPECT_EQ(still_running_from(own.path()), std::vector<std::wstring>{}) << "after the failed list";
 }
 
 }  // namespace

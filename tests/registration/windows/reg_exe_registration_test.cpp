@@ -7,11 +7,17 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/os_error.h"
 #include "json/value.h"
+#include "platform/own_process.h"
+#include "platform/windows/registry_tool.h"
+#include "registration/build_settings.h"
+#include "registration/host_registration.h"
 #include "support/chrome_host_key.h"
+#include "support/current_folder.h"
 #include "support/file_text.h"
 #include "support/host_process.h"
 #include "support/temp_dir.h"
@@ -134,29 +140,49 @@ TEST_F(RegExeRegistration, FailuresAreReportedWithTheirTexts) {
   }
 }
 
-// A copy of the program finds the registry tool beside it before the system's.
+// The registry tool that the registration is given fails: the new manifest stays.
 TEST_F(RegExeRegistration, RegistryToolFailuresKeepTheNewManifest) {
+  const testing::EnvScope local_app_data("LOCALAPPDATA", local_.path().string().c_str());
   TempDir bin;
-  const fs::path program = bin.path() / "quorvane.exe";
-  fs::copy_file(QUORVANE_EXECUTABLE, program);
-  {
-    SCOPED_TRACE("reg.exe refuses");
-    fs::copy_file(QUORVANE_REFUSING_REG, bin.path() / "reg.exe");
-    const ProgramRun result = run("--register-host", program);
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.standard_error, "Unable to register the print helper with Chrome\n");
-    EXPECT_TRUE(fs::exists(manifest()));
-  }
-  {
-    SCOPED_TRACE("reg.exe cannot be started");
-    fs::remove(manifest());
-    write_text(bin.path() / "reg.exe", "not a program");
-    const ProgramRun result = run("--register-host", program);
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.standard_error, os_error_text(ERROR_BAD_EXE_FORMAT) + "\n");
+  const fs::path not_a_program = bin.path() / "reg.exe";
+  write_text(not_a_program, "not a program");
+  struct Case {
+    const char* what;
+    fs::path tool;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"reg.exe refuses", QUORVANE_REFUSING_REG, "Unable to register the print helper with Chrome"},
+      {"reg.exe cannot be started", not_a_program, os_error_text(ERROR_BAD_EXE_FORMAT)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove(manifest(), ignored);
+    const auto tool = platform::registry_tool_at(c.tool);
+    const auto registered =
+        register_host({platform::own_executable_path, *tool, built_extension_id_list()});
+    ASSERT_FALSE(registered);
+    EXPECT_EQ(registered.error(), c.message);
     EXPECT_TRUE(fs::exists(manifest()));
   }
   EXPECT_FALSE(registered_value());
+}
+
+// A program named reg.exe beside the executable or in the current folder would be found first by
+// a lookup; the system's own does the registration.
+TEST_F(RegExeRegistration, APlantedRegistryToolIsNeverRun) {
+  TempDir bin;
+  TempDir current;
+  const fs::path program = bin.path() / "quorvane.exe";
+  fs::copy_file(QUORVANE_EXECUTABLE, program);
+  fs::copy_file(QUORVANE_REFUSING_REG, bin.path() / "reg.exe");
+  fs::copy_file(QUORVANE_REFUSING_REG, current.path() / "reg.exe");
+  const testing::CurrentFolderScope in_current(current.path());
+  const ProgramRun registered = run("--register-host", program);
+  EXPECT_EQ(registered.exit_code, 0) << registered.standard_error;
+  EXPECT_EQ(registered.standard_error, "");
+  EXPECT_TRUE(registered_value()) << "no key after registration";
 }
 
 }  // namespace

@@ -15,6 +15,10 @@ void write_file(const fs::path& path, std::string_view bytes) {
                                                                  static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string query_name(platform::PrinterQueryKind kind) {
+  return std::string(kind == platform::PrinterQueryKind::SystemPrinters ? kPrinterQueryName : kPortQueryName);
+}
+
 }  // namespace
 
 PowerShellAnswers::PowerShellAnswers()
@@ -22,11 +26,14 @@ PowerShellAnswers::PowerShellAnswers()
 
 void PowerShellAnswers::answer(platform::PrinterQueryKind kind,
                                const platform::ProcessOutput& output) const {
-  const std::string name(kind == platform::PrinterQueryKind::SystemPrinters ? kPrinterQueryName
-                                                                             : kPortQueryName);
+  const std::string name = query_name(kind);
   write_file(folder() / (name + ".exit"), std::to_string(output.exit_code));
   write_file(folder() / (name + ".stdout"), output.standard_output);
   write_file(folder() / (name + ".stderr"), output.standard_error);
+}
+
+void PowerShellAnswers::hang(platform::PrinterQueryKind kind) const {
+  write_file(folder() / (query_name(kind) + ".hang"), "");
 }
 
 std::string PowerShellAnswers::take_calls() const {
