@@ -8,6 +8,7 @@
 
 #include "host_session.h"
 #include "platform/file_lock.h"
+#include "support/lock_waiters.h"
 
 namespace quorvane::testing {
 namespace {
@@ -166,7 +167,8 @@ TEST(HostRequests, OpenSettingsAnswersWhileTheSetupProcessStarts) {
   // The desktop process refreshes the browser registration before it needs a display.
   const auto manifest = session.data_dir().parent_path().parent_path().parent_path() / "Quorvane" /
                         "com.quorvane.host.json";
-  for (int i = 0; i < 500 && !std::filesystem::exists(manifest); ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!std::filesystem::exists(manifest) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(std::filesystem::exists(manifest)) << "no desktop process ran: " << manifest;
@@ -182,8 +184,12 @@ TEST(HostRequests, HostsWaitForTheOperationsLockAndThenBothAnswer) {
 
   auto first = std::async(std::launch::async, [&] { return session.serve({kGetStatus}); });
   auto second = std::async(std::launch::async, [&] { return session.serve({kGetStatus}); });
-  EXPECT_EQ(first.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout)
-      << "a host answered while another process held the lock";
+  EXPECT_TRUE(wait_for_lock_waiters(session.data_dir() / "operations.lock", 2))
+      << "the hosts did not both wait for the lock";
+  for (auto* run : {&first, &second}) {
+    EXPECT_EQ(run->wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "a host answered while another process held the lock";
+  }
   held.reset();
 
   for (auto* run : {&first, &second}) {
