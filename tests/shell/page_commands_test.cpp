@@ -224,13 +224,15 @@ class LockHeldByAnotherProcess {
     close(from_holder[0]);
     if (!held_) return;
     releaser_ = std::thread([this] {
-      while (!stop_) {
+      // A request that waits unseen is let go at the end, so that the test fails instead of hanging.
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (!stop_ && std::chrono::steady_clock::now() < give_up) {
         if (testing::wait_for_lock_waiters(lock_, 1, std::chrono::milliseconds(20))) {
           released_for_a_waiter_ = true;
-          release();
-          return;
+          break;
         }
       }
+      release();
     });
   }
   ~LockHeldByAnotherProcess() {

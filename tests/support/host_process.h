@@ -65,9 +65,9 @@ class ProgramConversation {
   // Waits until the program's main thread sleeps in poll(), waiting for input or for room to
   // write; false when it did not within `limit`.
   [[nodiscard]] bool wait_until_polling(std::chrono::milliseconds limit = std::chrono::seconds(120)) const;
-  // Waits until the program's output pipe holds as much as it can, so that its next write cannot
-  // proceed; false when it did not within `limit`.
-  [[nodiscard]] bool wait_until_output_full(std::chrono::milliseconds limit = std::chrono::seconds(120)) const;
+  // Waits until some of the program's output waits unread in the pipe; false when none came
+  // within `limit`.
+  [[nodiscard]] bool wait_until_output_unread(std::chrono::milliseconds limit = std::chrono::seconds(120)) const;
   // Closes the program's input and waits for it to end: what it wrote to standard error and its
   // exit code (standard output holds whatever followed the last exchanged reply).
   ProgramRun finish();

@@ -18,13 +18,15 @@ TEST(HostFraming, NonBlockingPipesWaitForTheNextRequestAndForRoom) {
   ASSERT_TRUE(host.wait_until_polling());
   EXPECT_EQ(host.exchange(kGetStatus), kReadyStatus);
   ASSERT_TRUE(host.wait_until_polling());
-  // A reply several times the size of the pipe, read only once the host waits for room.
+  // A reply several times the size of the pipe, read only once the host waits for room: once it
+  // has begun its reply it has read the whole request, and sleeps in poll() only because its
+  // output is full.
   const std::string logo = "\"data:image/png;" + std::string(400'000, 'A') + "\"";
   const std::string save =
       R"({"type":"save_setup","version":1,"settings":{"printerName":null,"paperWidthIn":2,"paperHeightIn":1,"dpi":203,"offsetXMm":0,"offsetYMm":0,"scalePercent":100,"logoData":)" +
       logo + R"(,"paused":false,"prefixes":["F"]}})";
   host.send(save);
-  ASSERT_TRUE(host.wait_until_output_full());
+  ASSERT_TRUE(host.wait_until_output_unread());
   ASSERT_TRUE(host.wait_until_polling()) << "the host did not wait for room in its output";
   const std::string saved = host.receive();
   EXPECT_EQ(saved.substr(0, 30), R"({"ok":true,"setup":{"printers")");

@@ -262,13 +262,12 @@ bool ProgramConversation::wait_until_polling(std::chrono::milliseconds limit) co
   return false;
 }
 
-bool ProgramConversation::wait_until_output_full(std::chrono::milliseconds limit) const {
-  const int capacity = ::fcntl(output_, F_GETPIPE_SZ);
+bool ProgramConversation::wait_until_output_unread(std::chrono::milliseconds limit) const {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     int unread = 0;
-    if (::ioctl(output_, FIONREAD, &unread) != 0 || capacity <= 0) return false;
-    if (unread >= capacity) return true;
+    if (::ioctl(output_, FIONREAD, &unread) != 0) return false;
+    if (unread > 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
