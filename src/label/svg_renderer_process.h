@@ -11,9 +11,11 @@ namespace quorvane {
 // The renderer program's name, in the folder of the program that uses it.
 inline constexpr char kSvgRendererName[] = "quorvane-svg";
 
-// How long one document may take, in wall time and in processor time.
+// How long one document may take. Processor time is the real bound: it does not grow when the
+// machine is busy, so a logo that fits on an idle machine fits on a loaded one too. The wall
+// time only stops a renderer that waits on nothing, and is kept well above the processor time.
 struct SvgRenderTimeLimits {
-  std::chrono::milliseconds wall_time{8'000};
+  std::chrono::milliseconds wall_time{18'000};
   std::uint32_t cpu_seconds = 6;
 };
 

@@ -9,6 +9,7 @@
 #include "app/desktop_start.h"
 #include "host_session.h"
 #include "platform/file_lock.h"
+#include "support/lock_waiters.h"
 
 namespace quorvane::testing {
 namespace {
@@ -168,8 +169,12 @@ TEST(HostRequests, HostsWaitForTheOperationsLockAndThenBothAnswer) {
 
   auto first = std::async(std::launch::async, [&] { return session.serve({kGetStatus}); });
   auto second = std::async(std::launch::async, [&] { return session.serve({kGetStatus}); });
-  EXPECT_EQ(first.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout)
-      << "a host answered while another process held the lock";
+  EXPECT_TRUE(wait_for_lock_waiters(session.data_dir() / "operations.lock", 2))
+      << "the hosts did not both wait for the lock";
+  for (auto* run : {&first, &second}) {
+    EXPECT_EQ(run->wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "a host answered while another process held the lock";
+  }
   held.reset();
 
   for (auto* run : {&first, &second}) {

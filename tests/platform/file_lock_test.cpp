@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include "support/lock_waiters.h"
 #include "support/os_failures.h"
 #include "support/temp_dir.h"
 
@@ -25,18 +25,24 @@ TEST(FileLock, SecondHandleInSameProcessWaitsForTheFirst) {
   auto first = FileLock::acquire(path);
   ASSERT_TRUE(first.has_value()) << first.error();
 
+  std::atomic<bool> first_released = false;
   std::atomic<bool> second_held = false;
+  std::atomic<bool> granted_while_first_held = false;
   std::thread waiter([&] {
     auto second = FileLock::acquire(path);
     ASSERT_TRUE(second.has_value()) << second.error();
+    granted_while_first_held = !first_released;
     second_held = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const bool waiting = testing::wait_for_lock_waiters(path, 1);
+  EXPECT_TRUE(waiting) << "the second handle neither waited nor was granted the lock";
   EXPECT_FALSE(second_held) << "the second lock was granted while the first was held";
 
+  first_released = true;
   { auto released = std::move(*first); }
   waiter.join();
   EXPECT_TRUE(second_held);
+  EXPECT_FALSE(granted_while_first_held);
 }
 
 TEST(FileLock, ExistingContentIsKeptAndMissingFileIsCreatedEmpty) {

@@ -65,6 +65,9 @@ struct Case {
   std::string output;
 };
 
+// Wall time for a child that is not meant to meet it, however busy the machine.
+constexpr std::chrono::milliseconds kRoom = std::chrono::minutes(2);
+
 void expect_end(const Case& c) {
   const auto end = run_limited_process(kChild, bytes(c.script), c.limits);
   ASSERT_TRUE(end) << c.name << ": " << end.error();
@@ -76,12 +79,12 @@ void expect_end(const Case& c) {
 
 TEST(LimitedProcess, EndsWithinEveryLimitAndLeavesNoChild) {
   const Case cases[] = {
-      {"exit status and output", "exit 7 abc", {5s, 5, 100}, Kind::Exited, 7, "abc"},
-      {"crash", "crash", {10s, 5, 100}, Kind::Signalled, kAccessViolation, ""},
+      {"exit status and output", "exit 7 abc", {kRoom, 120, 100}, Kind::Exited, 7, "abc"},
+      {"crash", "crash", {kRoom, 120, 100}, Kind::Signalled, kAccessViolation, ""},
       {"wall time", "sleep", {300ms, 5, 100}, Kind::TimedOut, 0, ""},
       {"wall time after closing its output", "close-sleep", {300ms, 5, 100}, Kind::TimedOut, 0, ""},
-      {"output past the limit", "flood", {20s, 20, 1000}, Kind::OutputTooLong, 0, ""},
-      {"memory within the limit", "hold 16", {20s, 20, 100, 256 << 20}, Kind::Exited, 0, "held"},
+      {"output past the limit", "flood", {kRoom, 120, 1000}, Kind::OutputTooLong, 0, ""},
+      {"memory within the limit", "hold 16", {kRoom, 120, 100, 256 << 20}, Kind::Exited, 0, "held"},
   };
   for (const auto& c : cases) expect_end(c);
 }
@@ -90,7 +93,7 @@ TEST(LimitedProcess, EndsWithinEveryLimitAndLeavesNoChild) {
 // memory is the child's to take.
 TEST(LimitedProcess, ProcessorTimeAndMemoryAreBoundedWhereTheSystemKeepsTheLimits) {
   const bool enforced = job_limits_enforced();
-  const auto cpu = run_limited_process(kChild, bytes("spin"), {enforced ? 20s : 3s, 1, 100});
+  const auto cpu = run_limited_process(kChild, bytes("spin"), {enforced ? kRoom : 3s, 1, 100});
   ASSERT_TRUE(cpu) << cpu.error();
   if (enforced) {
     EXPECT_EQ(cpu->kind, Kind::Signalled);
@@ -100,14 +103,14 @@ TEST(LimitedProcess, ProcessorTimeAndMemoryAreBoundedWhereTheSystemKeepsTheLimit
   }
   EXPECT_TRUE(no_child_left());
 
-  expect_end({"memory past the limit", "hold 512", {20s, 20, 100, 128 << 20}, Kind::Exited,
+  expect_end({"memory past the limit", "hold 512", {kRoom, 120, 100, 128 << 20}, Kind::Exited,
               enforced ? 9 : 0, enforced ? "refused" : "held"});
 }
 
 TEST(LimitedProcess, WholeInputReachesTheChild) {
   // More than a pipe holds, so a parent that wrote it all before reading would block.
   std::string input = "echo " + std::string(3'000'000, '#') + "end";
-  const auto end = run_limited_process(kChild, bytes(input), {20s, 5, input.size()});
+  const auto end = run_limited_process(kChild, bytes(input), {kRoom, 120, input.size()});
   ASSERT_TRUE(end) << end.error();
   EXPECT_EQ(end->kind, Kind::Exited);
   EXPECT_EQ(std::string(end->output.begin(), end->output.end()), input.substr(5));

@@ -77,8 +77,8 @@ TEST_F(SerialPortTest, PurgeDiscardsInputThatWasNotRead) {
   std::array<std::uint8_t, 5> query = {0x1B, 0x21, 0x6F, 0x0D, 0x0A};
   ASSERT_TRUE(port->write_all(query).has_value());
   ASSERT_TRUE(simulator_.wait_for_received(5, std::chrono::seconds(5)));
-  // Let the reply land in the input queue, then drop it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The reply waits in the input queue; then it is dropped.
+  ASSERT_TRUE(simulator_.wait_for_unread_by_program(16, std::chrono::seconds(30)));
   ASSERT_EQ(simulator_.bytes_sent(), 16U);
   ASSERT_TRUE(port->purge_input().has_value());
   std::array<std::uint8_t, 1> read{};

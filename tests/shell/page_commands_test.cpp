@@ -2,22 +2,28 @@
 
 #include <gio/gio.h>
 #include <gmock/gmock.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "json/writer.h"
 #include "printing/fake_spooler.h"
 #include "printing/fakes.h"
 #include "store/settings_store.h"
 #include "store/store.h"
+#include "support/lock_waiters.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -197,40 +203,89 @@ TEST_F(PageCommandsTest, SaveSettingsArgumentErrorsNameTheCommandAndTheKey) {
   EXPECT_FALSE(fs::exists(home.data_dir()));
 }
 
+// Another process holds the operations lock until this test lets it go: as soon as a request
+// of this process waits for the lock (or when the test ends), and not before.
+class LockHeldByAnotherProcess {
+ public:
+  explicit LockHeldByAnotherProcess(const fs::path& lock) : lock_(lock) {
+    int to_holder[2];
+    int from_holder[2];
+    if (pipe2(to_holder, O_CLOEXEC) != 0 || pipe2(from_holder, O_CLOEXEC) != 0) return;
+    release_ = to_holder[1];
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_holder[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, from_holder[1], 1);
+    const std::string path = lock.string();
+    // The holder says when it has the lock and keeps it until its input ends.
+    const char* argv[] = {"flock", path.c_str(), "sh", "-c", "echo held; read line", nullptr};
+    const int spawned = posix_spawnp(&holder_, "flock", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(to_holder[0]);
+    close(from_holder[1]);
+    char byte = 0;
+    pollfd ready{from_holder[0], POLLIN, 0};
+    held_ = spawned == 0 && poll(&ready, 1, 120'000) == 1 && read(from_holder[0], &byte, 1) == 1;
+    close(from_holder[0]);
+    if (!held_) return;
+    releaser_ = std::thread([this] {
+      // A request that waits unseen is let go at the end, so that the test fails instead of hanging.
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (!stop_ && std::chrono::steady_clock::now() < give_up) {
+        if (testing::wait_for_lock_waiters(lock_, 1, std::chrono::milliseconds(20))) {
+          released_for_a_waiter_ = true;
+          break;
+        }
+      }
+      release();
+    });
+  }
+  ~LockHeldByAnotherProcess() {
+    stop_ = true;
+    if (releaser_.joinable()) releaser_.join();
+    release();
+    int status = 0;
+    if (holder_ > 0) waitpid(holder_, &status, 0);
+  }
+  LockHeldByAnotherProcess(const LockHeldByAnotherProcess&) = delete;
+  LockHeldByAnotherProcess& operator=(const LockHeldByAnotherProcess&) = delete;
+
+  bool held() const { return held_; }
+  // True once the holder has let the lock go because a request of this process waited for it.
+  bool released_for_a_waiter() const { return released_for_a_waiter_; }
+
+ private:
+  void release() {
+    if (release_ >= 0) close(std::exchange(release_, -1));
+  }
+
+  fs::path lock_;
+  pid_t holder_ = 0;
+  int release_ = -1;
+  bool held_ = false;
+  std::atomic<bool> stop_ = false;
+  std::atomic<bool> released_for_a_waiter_ = false;
+  std::thread releaser_;
+};
+
 TEST_F(PageCommandsTest, SaveSettingsWaitsForTheLockOfAnotherProcess) {
   ASSERT_TRUE(call("get_app_state").resolved);  // makes the data folder
-  const fs::path held = home.home() / "held";
-  const fs::path released = home.home() / "released";
-  const std::string script = "touch '" + held.string() + "'; sleep 1; touch '" + released.string() + "'";
-  const std::string lock = (home.data_dir() / "operations.lock").string();
-  const char* argv[] = {"flock", lock.c_str(), "sh", "-c", script.c_str(), nullptr};
-  pid_t holder = 0;
-  ASSERT_EQ(posix_spawnp(&holder, "flock", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  while (!fs::exists(held)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  LockHeldByAnotherProcess holder(home.data_dir() / "operations.lock");
+  ASSERT_TRUE(holder.held());
 
   const Answer answer = call("save_settings", R"({"settings":)" + kValidSettings + "}");
-  EXPECT_TRUE(fs::exists(released)) << "answered while the other process held the lock";
+  EXPECT_TRUE(holder.released_for_a_waiter()) << "answered without waiting for the other process's lock";
   EXPECT_TRUE(answer.resolved);
-  int status = 0;
-  waitpid(holder, &status, 0);
 }
 
 TEST_F(PageCommandsTest, ViewAndDiagnosticsDoNotWaitForTheLock) {
   ASSERT_TRUE(call("get_app_state").resolved);  // makes the data folder
-  const fs::path held = home.home() / "held";
-  const fs::path released = home.home() / "released";
-  const std::string script = "touch '" + held.string() + "'; sleep 3; touch '" + released.string() + "'";
-  const std::string lock = (home.data_dir() / "operations.lock").string();
-  const char* argv[] = {"flock", lock.c_str(), "sh", "-c", script.c_str(), nullptr};
-  pid_t holder = 0;
-  ASSERT_EQ(posix_spawnp(&holder, "flock", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  while (!fs::exists(held)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  LockHeldByAnotherProcess holder(home.data_dir() / "operations.lock");
+  ASSERT_TRUE(holder.held());
 
   EXPECT_TRUE(call("get_app_state").resolved);
   EXPECT_TRUE(call("export_diagnostics").resolved);
-  EXPECT_FALSE(fs::exists(released)) << "a command that takes no lock waited for it";
-  int status = 0;
-  waitpid(holder, &status, 0);
+  EXPECT_FALSE(holder.released_for_a_waiter()) << "a command that takes no lock waited for it";
 }
 
 TEST_F(PageCommandsTest, SaveSettingsFailingAfterTheStoreKeepsTheStoredSettings) {

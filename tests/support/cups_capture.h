@@ -45,7 +45,7 @@ struct CapturedJob {
 // Waits until the backend has stored job `job_id` completely, at most `timeout`.
 [[nodiscard]] std::expected<CapturedJob, std::string> wait_for_captured_job(
     const PrivateCups& cups, int job_id,
-    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
 // The width and length in millimetres of a self-describing media name such as
 // "custom_50.8x25.4mm_50.8x25.4mm" or "custom_2x1in_2x1in"; none for other names.

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string_view>
@@ -23,7 +24,7 @@ std::vector<std::string> merged_environment(const std::map<std::string, std::str
 
 // Runs `program` with `arguments` (argv[0] included when `program_name` is set), feeding it
 // `input` on standard input and closing it, with the environment `environment` on top of this
-// process's (an empty value unsets the variable). Bounded by a 60-second time-out, after which the
+// process's (an empty value unsets the variable). Bounded by a 120-second time-out, after which the
 // program is killed.
 ProgramRun run_program_with_input(const std::filesystem::path& program,
                                   const std::vector<std::string>& arguments,
@@ -56,8 +57,17 @@ class ProgramConversation {
   ProgramConversation& operator=(const ProgramConversation&) = delete;
 
   // Sends one frame and returns the body of the reply, or "ENDED" when the program's output ended
-  // first (or nothing came within 60 seconds).
+  // first (or nothing came within 120 seconds).
   std::string exchange(std::string_view body);
+  // exchange() in two steps, so that the test can act while the program is answering.
+  void send(std::string_view body);
+  std::string receive();
+  // Waits until the program's main thread sleeps in poll(), waiting for input or for room to
+  // write; false when it did not within `limit`.
+  [[nodiscard]] bool wait_until_polling(std::chrono::milliseconds limit = std::chrono::seconds(120)) const;
+  // Waits until some of the program's output waits unread in the pipe; false when none came
+  // within `limit`.
+  [[nodiscard]] bool wait_until_output_unread(std::chrono::milliseconds limit = std::chrono::seconds(120)) const;
   // Closes the program's input and waits for it to end: what it wrote to standard error and its
   // exit code (standard output holds whatever followed the last exchanged reply).
   ProgramRun finish();

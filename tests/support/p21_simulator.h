@@ -59,6 +59,9 @@ class P21Simulator {
 
   // Waits until at least `count` bytes have been received; false when the time ran out first.
   bool wait_for_received(std::size_t count, std::chrono::milliseconds timeout) const;
+  // Waits until at least `count` bytes that the simulator sent wait, unread, at the program's end
+  // of the terminal; false when the time ran out first.
+  bool wait_for_unread_by_program(std::size_t count, std::chrono::milliseconds timeout) const;
 
   [[nodiscard]] static ReplyBytes make_reply(std::uint8_t status, std::uint8_t roll_type = 1,
                                              std::uint8_t width_mm = 40,

@@ -200,7 +200,7 @@ test('opened without the shell, the page says the bridge is missing instead of f
     const errors = [];
     page.on('pageerror', (error) => errors.push(String(error)));
     await page.goto(`${harness.server.origin}/index.html`);
-    await page.waitForFunction(() => document.getElementById('status').textContent !== '', null, { timeout: 10000 });
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '', null, { timeout: 30000 });
     assert.deepEqual(await page.evaluate(() => [document.getElementById('status').textContent, document.getElementById('status').className]),
       ['The desktop bridge is unavailable', 'error']);
     assert.deepEqual(errors, []);

@@ -18,6 +18,7 @@
 #include "json/value.h"
 #include "platform/file_lock.h"
 #include "support/cups_capture.h"
+#include "support/lock_waiters.h"
 
 namespace quorvane::testing {
 namespace {
@@ -400,7 +401,8 @@ TEST_F(HostPrint, HostsPrintingTogetherWaitForTheLockAndPrintEachJobOnce) {
       ++answered;
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(wait_for_lock_waiters(session_.data_dir() / "operations.lock", jobs.size()))
+      << "the hosts did not all wait for the lock";
   EXPECT_EQ(answered.load(), 0) << "a host answered while another held the lock";
   { auto released = std::move(*held); }
   for (auto& host : hosts) host.join();

@@ -21,7 +21,8 @@ TEST(HostRequests, OpenSettingsAnswersWhileTheSetupProcessStarts) {
   // The desktop process refreshes the browser registration before it needs a display.
   const auto manifest = session.data_dir().parent_path().parent_path().parent_path() / "Quorvane" /
                         "com.quorvane.host.json";
-  for (int i = 0; i < 500 && !std::filesystem::exists(manifest); ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!std::filesystem::exists(manifest) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(std::filesystem::exists(manifest)) << "no desktop process ran: " << manifest;

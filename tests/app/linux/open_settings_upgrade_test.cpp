@@ -21,7 +21,10 @@ TEST(HostRequests, OpenSettingsAfterAnUpgradeStartsTheInstalledOrTheRunningProgr
   const std::string open_settings = R"({"type":"open_settings","version":1})";
   const std::string opened = R"({"ok":true,"status":"ready","message":"Settings opened"})";
   const auto wait_for = [](const fs::path& path) {
-    for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return fs::exists(path);
   };
 

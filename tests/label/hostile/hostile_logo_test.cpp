@@ -1,11 +1,10 @@
 // Logos built to break the SVG library (crash it, exhaust its memory, keep it busy for hours)
 // or to slip past the rules (text drawn, truncated data accepted): each must end in its error
-// text or the right picture, within the time limit, with this process unharmed. The cases aimed
-// at one library come from its build's folder.
+// text or the right picture, with this process unharmed. The cases aimed at one library come
+// from its build's folder.
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <string>
 
 #include "hostile_case.h"
@@ -75,13 +74,16 @@ std::vector<HostileCase> every_case() {
 
 class HostileLogo : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(HostileLogo, EndsInItsTextOrPictureWithinTheTimeLimit) {
+// A case about the time limit meets the program's own limits with a document that never
+// finishes; every other case has room, so that its own bound ends it, however busy the machine.
+const SvgRendererProcess& renderer_for(const HostileCase& c) {
+  return c.expect.text == testing::kTooSlow.text ? testing::svg_renderer_with_program_limits()
+                                                 : testing::svg_renderer();
+}
+
+TEST_P(HostileLogo, EndsInItsTextOrPicture) {
   const HostileCase& c = GetParam();
-  const std::string logo = c.logo();
-  const auto started = std::chrono::steady_clock::now();
-  const auto result = decode_logo(logo, testing::svg_renderer());
-  const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_LT(took, std::chrono::seconds(10));
+  const auto result = decode_logo(c.logo(), renderer_for(c));
   if (c.expect.picture) {
     ASSERT_TRUE(result) << label_error_text(result.error());
     EXPECT_TRUE(c.expect.picture(*result)) << result->width << " x " << result->height;

@@ -53,7 +53,8 @@ setsid timeout --kill-after=10 "$lifetime" "$dir/cupsd" -f -c "$dir/etc/cupsd.co
   -s "$dir/etc/cups-files.conf" > "$dir/log/cupsd.out" 2>&1 < /dev/null &
 echo "$!" > "$dir/cupsd.pid"
 
-for _ in $(seq 1 100); do
+until=$((SECONDS + 60))
+while [ "$SECONDS" -le "$until" ]; do
   [ -S "$dir/cups.sock" ] && break
   if ! kill -0 "$(cat "$dir/cupsd.pid")" 2>/dev/null; then
     echo "cupsd did not start:" >&2
@@ -63,7 +64,7 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 if [ ! -S "$dir/cups.sock" ]; then
-  echo "cupsd did not open $dir/cups.sock within 10 s" >&2
+  echo "cupsd did not open $dir/cups.sock within 60 s" >&2
   "$here/stop-server.sh" "$dir"
   exit 1
 fi

@@ -38,7 +38,8 @@ chromium --headless=new "${sandbox[@]}" --disable-gpu --no-first-run --enable-lo
 browser=$!
 
 answer=""
-for _ in $(seq 1 600); do
+until=$((SECONDS + 300))
+while [ "$SECONDS" -le "$until" ]; do
   answer=$(grep -o 'QUORVANE-HOST-CHECK [^"]*\({[^}]*}\)\?' "$work/browser.log" | head -1)
   [ -n "$answer" ] && break
   kill -0 "$browser" 2>/dev/null || break

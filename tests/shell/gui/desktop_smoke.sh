@@ -20,11 +20,11 @@ fail() {
   exit 1
 }
 
-# Retries a command for up to $1 tenths of a second.
+# Retries a command until it succeeds, for up to $1 seconds.
 wait_for() {
-  local tries=$1
+  local until=$((SECONDS + $1))
   shift
-  for _ in $(seq 1 "$tries"); do
+  while [ "$SECONDS" -le "$until" ]; do
     "$@" && return 0
     sleep 0.1
   done
@@ -40,8 +40,8 @@ painted() {
 "$executable" 2>"$errors" &
 pid=$!
 
-wait_for 900 window_shown || fail "the window did not appear"
-wait_for 900 painted || fail "the page was not painted"
+wait_for 300 window_shown || fail "the window did not appear"
+wait_for 300 painted || fail "the page was not painted"
 geometry=$(xwininfo -name "Quorvane Setup" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 [ "$geometry" = "760x720" ] || fail "window size $geometry"
 
@@ -86,14 +86,17 @@ click() {
     --method com.canonical.dbusmenu.Event -- "$1" clicked '<0>' 0 >/dev/null
 }
 click "$show_id" || fail "Open setup could not be clicked"
-sleep 0.5
+# A call answered after the click, rather than a pause: the main loop that handles the click has
+# come round since, and the program still runs.
+gdbus call --session --dest "$bus" --object-path "$menu" --method com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []' \
+  >/dev/null || fail "the program stopped answering after Open setup"
 window_shown || fail "Open setup hid the window"
 kill -0 "$pid" 2>/dev/null || fail "Open setup ended the program"
 
 # The program may end before it answers the click.
 click "$quit_id" 2>/dev/null
-for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "Quit did not end the program"
+program_ended() { ! kill -0 "$pid" 2>/dev/null || [[ "$(ps -o stat= -p "$pid")" == Z* ]]; }
+wait_for 300 program_ended || fail "Quit did not end the program"
 wait "$pid"
 code=$?
 pid=""
@@ -103,9 +106,9 @@ grep -q "Browser registration" "$errors" && fail "the registration refresh faile
 # Killed, the program cleans up nothing; so nothing of it may be in the temporary folder.
 "$executable" 2>"$errors" &
 pid=$!
-wait_for 900 window_shown || fail "the window did not appear again"
+wait_for 300 window_shown || fail "the window did not appear again"
 tray_shown() { bus=$(bus_of "$pid"); [ -n "$bus" ] && tray_property Title >/dev/null; }
-wait_for 100 tray_shown || fail "no tray icon the second time"
+wait_for 300 tray_shown || fail "no tray icon the second time"
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 pid=""

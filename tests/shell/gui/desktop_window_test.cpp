@@ -226,7 +226,7 @@ TEST_F(DesktopWindow, SelectionsAreWhiteWithTheirThinBorderAndArrowInTheRealWind
     return seen == "printer: border 200,204,196, background 255,255,255, arrow " + arrow +
                        "; paper: border 200,204,196, background 255,255,255, arrow " + arrow +
                        "; dpi: border 200,204,196, background 255,255,255, arrow " + arrow + "; ";
-  }, std::chrono::seconds(30));
+  });
   EXPECT_TRUE(painted) << seen;
 }
 

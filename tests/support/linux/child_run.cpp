@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +14,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -125,7 +130,7 @@ ProgramRun run(const std::filesystem::path& program, const std::vector<std::stri
     ::fcntl(in_fd, F_SETFL, O_NONBLOCK);
   }
   ProgramRun result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (in_fd >= 0 || out_fd >= 0 || err_fd >= 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(pid, SIGKILL);
@@ -181,6 +186,20 @@ std::string read_some(int fd, std::size_t count, std::chrono::steady_clock::time
   return out;
 }
 
+// What `fd` holds now, without waiting for more.
+std::string read_available(int fd) {
+  std::string out;
+  pollfd ready{fd, POLLIN, 0};
+  while (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
+    char buffer[65536];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
 }  // namespace
 
 ProgramRun run_child(const std::filesystem::path& program, const std::vector<std::string>& arguments,
@@ -212,14 +231,50 @@ ProgramConversation::~ProgramConversation() {
 }
 
 std::string ProgramConversation::exchange(std::string_view body) {
+  send(body);
+  return receive();
+}
+
+void ProgramConversation::send(std::string_view body) {
   const std::string frame = native_frame(body);
   for (std::size_t written = 0; written < frame.size();) {
     const ssize_t n = ::write(input_, frame.data() + written, frame.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return "ENDED";
+    // A program that ended shows in receive().
+    if (n <= 0) return;
     written += static_cast<std::size_t>(n);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+}
+
+bool ProgramConversation::wait_until_polling(std::chrono::milliseconds limit) const {
+  // The first field of the file is the number of the system call the thread sleeps in.
+  const std::string file = "/proc/" + std::to_string(pid_) + "/syscall";
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    long call = -1;
+    if (std::FILE* in = std::fopen(file.c_str(), "r")) {
+      if (std::fscanf(in, "%ld", &call) != 1) call = -1;
+      std::fclose(in);
+    }
+    if (call == SYS_poll || call == SYS_ppoll) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+bool ProgramConversation::wait_until_output_unread(std::chrono::milliseconds limit) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int unread = 0;
+    if (::ioctl(output_, FIONREAD, &unread) != 0) return false;
+    if (unread > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+std::string ProgramConversation::receive() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   const std::string length = read_some(output_, 4, deadline);
   if (length.size() < 4) return "ENDED";
   const auto byte = [&](std::size_t i) {
@@ -235,14 +290,15 @@ ProgramRun ProgramConversation::finish() {
   if (pid_ < 0) return result;
   ::close(input_);
   input_ = -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   result.standard_output = read_some(output_, SIZE_MAX, deadline);
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
-  // A process that the program started may still hold standard error; take what is there.
-  result.standard_error = read_some(error_, SIZE_MAX, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
+  // A process that the program started may still hold standard error, so its end is not waited
+  // for; all the program itself wrote is in the pipe by now.
+  result.standard_error = read_available(error_);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

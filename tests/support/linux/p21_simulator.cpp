@@ -2,15 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 namespace quorvane::testing {
 namespace {
@@ -117,6 +120,18 @@ std::vector<P21Simulator::Job> P21Simulator::jobs() const {
 bool P21Simulator::wait_for_received(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return received_.size() >= count; });
+}
+
+bool P21Simulator::wait_for_unread_by_program(std::size_t count, std::chrono::milliseconds timeout) const {
+  // Every open end of the terminal sees the same input queue.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int unread = 0;
+    if (::ioctl(slave_, FIONREAD, &unread) != 0) return false;
+    if (static_cast<std::size_t>(unread) >= count) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void P21Simulator::run() {

@@ -16,9 +16,9 @@ const CHROMIUM_ARGS = [
   '--disable-sync',
 ];
 
-const ACTION_TIMEOUT_MS = 10000;
+const ACTION_TIMEOUT_MS = 30000;
 // Every test is bounded; a page that hangs fails its test instead of the whole run.
-const TEST_TIMEOUT_MS = 60000;
+const TEST_TIMEOUT_MS = 120000;
 
 function requirePlaywright() {
   try {

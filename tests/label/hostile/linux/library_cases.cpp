@@ -45,11 +45,19 @@ std::vector<HostileCase> library_cases() {
   return {
       {"turbulence with a billion octaves",
        [] { return filtered(1000, "<feTurbulence baseFrequency='0.01' numOctaves='1000000000'/>"); }, kTooSlow},
-      {"morphology with a huge radius", [] { return filtered(2000, "<feMorphology radius='100000'/>"); }, kTooSlow},
+      // One of these primitives alone takes the library from 10 to 20 s of processor time, so a
+      // chain of them never ends within the limit, on any machine.
+      {"morphology with a huge radius",
+       [] {
+         std::string morphologies;
+         for (int i = 0; i < 20; ++i) morphologies += "<feMorphology radius='100000'/>";
+         return filtered(2000, morphologies);
+       },
+       kTooSlow},
       {"large blurs on a large canvas",
        [] {
          std::string blurs;
-         for (int i = 0; i < 12; ++i) blurs += "<feGaussianBlur stdDeviation='10000000'/>";
+         for (int i = 0; i < 240; ++i) blurs += "<feGaussianBlur stdDeviation='10000000'/>";
          return filtered(3000, blurs);
        },
        kTooSlow},
