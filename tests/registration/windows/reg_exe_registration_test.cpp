@@ -155,18 +155,19 @@ TEST_F(RegExeRegistration, RegistryToolFailuresKeepTheNewManifest) {
       {"reg.exe refuses", QUORVANE_REFUSING_REG, "Unable to register the print helper with Chrome"},
       {"reg.exe cannot be started", not_a_program, os_error_text(ERROR_BAD_EXE_FORMAT)},
   };
+  const testing::TestRegistryKey key;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::error_code ignored;
     fs::remove(manifest(), ignored);
     const auto tool = platform::registry_tool_at(c.tool);
     const auto registered =
-        register_host({platform::own_executable_path, *tool, built_extension_id_list()});
+        register_host({platform::own_executable_path, key.host_key(), *tool, built_extension_id_list()});
     ASSERT_FALSE(registered);
     EXPECT_EQ(registered.error(), c.message);
     EXPECT_TRUE(fs::exists(manifest()));
   }
-  EXPECT_FALSE(registered_value());
+  EXPECT_FALSE(testing::registry_key_value(key.host_key()));
 }
 
 // A program named reg.exe beside the executable or in the current folder would be found first by
