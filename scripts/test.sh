@@ -8,24 +8,36 @@ cd "$root"
 jobs=$(nproc)
 fuzz_seconds=${QUORVANE_FUZZ_SECONDS:-15}
 
+# Each stage's time, for keeping the whole run well inside CI's limit on a small machine.
+stage_name="" stage_start=$SECONDS
+stage() {
+  [ -n "$stage_name" ] && echo "-- $stage_name took $((SECONDS - stage_start)) s"
+  stage_name=$1 stage_start=$SECONDS
+  [ -n "$stage_name" ] && echo "== $stage_name"
+  return 0
+}
+
+stage "set-up"
 bash scripts/install-deps.sh test
 
-echo "== build and test"
+stage "build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" | tee build/ctest.log
 
-echo "== build and test with sanitizers"
+stage "build and test with sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BENCH=OFF
 cmake --build build-asan -j "$jobs"
+# The window's tests drive the same desktop code as above through a real display and browser
+# engine, which is where their time goes; under the sanitizers they would repeat that.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" | tee build-asan/ctest.log
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE gui | tee build-asan/ctest.log
 
-echo "== Windows build and test under Wine"
+stage "Windows build and test under Wine"
 QUORVANE_JOBS=$jobs QUORVANE_DEPS_INSTALLED=1 bash scripts/build-windows.sh
 bash scripts/test-windows.sh
 
-echo "== fuzz"
+stage "fuzz"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=OFF
 cmake --build build-fuzz -j "$jobs"
@@ -43,6 +55,7 @@ for target in build-fuzz/fuzz/*_fuzz; do
     -artifact_prefix="$work-" "${corpora[@]}" 2>&1 | tail -n 3
 done
 echo "fuzz targets ran without a crash"
+stage ""
 
 # One closing line for both suites; a failed suite has stopped the script before this point.
 total=0
