@@ -25,22 +25,14 @@
 #include "shell/page_commands.h"
 #include "shell/task_runtime.h"
 #include "shell/tray.h"
+#include "shell/gui/page_script.h"
 #include "support/temp_dir.h"
 
 namespace quorvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(2000);
-  }
-  return true;
-}
+using testing::pump_until;
 
 std::string command_output(const std::string& command) {
   std::string output;
@@ -70,28 +62,6 @@ std::vector<pid_t> web_processes_of(pid_t parent) {
     if (ppid == parent && command == "WebKitWebProces") found.push_back(std::stoi(name));
   }
   return found;
-}
-
-struct ScriptResult {
-  bool finished = false;
-  std::string value;  // the result as JSON, or "error: ..." when the script threw
-};
-
-void script_finished(GObject* view, GAsyncResult* result, gpointer data) {
-  auto* out = static_cast<ScriptResult*>(data);
-  GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value == nullptr) {
-    out->value = std::string("error: ") + (error != nullptr ? error->message : "?");
-    if (error != nullptr) g_error_free(error);
-  } else {
-    gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
-    out->value = text != nullptr ? text : "undefined";
-    g_free(text);
-    g_object_unref(value);
-  }
-  out->finished = true;
 }
 
 class DesktopWindow : public ::testing::Test {
@@ -139,12 +109,8 @@ class DesktopWindow : public ::testing::Test {
   // Runs the body of an async function in the page and returns its result as the page's own
   // JSON.stringify writes it (members in the order the page sees them).
   static std::string page(const std::string& body) {
-    ScriptResult result;
-    const std::string script = "return JSON.stringify(await (async () => {" + body + "})());";
-    webkit_web_view_call_async_javascript_function(app_->web_view(), script.c_str(), -1, nullptr,
-                                                   nullptr, nullptr, nullptr, script_finished, &result);
-    EXPECT_TRUE(pump_until([&] { return result.finished; })) << body;
-    return result.value;
+    return testing::run_page_function(
+        app_->web_view(), "return JSON.stringify(await (async () => {" + body + "})());");
   }
 
   static bool visible() { return gtk_widget_get_visible(app_->window_widget()) != FALSE; }

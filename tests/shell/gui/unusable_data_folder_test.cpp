@@ -25,54 +25,16 @@
 #include "shell/tray.h"
 #include "store/store_location.h"
 #include "support/ordinary_user.h"
+#include "shell/gui/page_script.h"
 #include "support/temp_dir.h"
 
 namespace quorvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::pump_until;
 
 constexpr uid_t kOrdinaryUser = 65534;
-
-bool pump_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(2000);
-  }
-  return true;
-}
-
-struct ScriptResult {
-  bool finished = false;
-  std::string value;
-};
-
-void script_finished(GObject* view, GAsyncResult* result, gpointer data) {
-  auto* out = static_cast<ScriptResult*>(data);
-  GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value == nullptr) {
-    out->value = std::string("error: ") + (error != nullptr ? error->message : "?");
-    if (error != nullptr) g_error_free(error);
-  } else {
-    gchar* text = jsc_value_to_string(value);
-    out->value = text != nullptr ? text : "";
-    g_free(text);
-    g_object_unref(value);
-  }
-  out->finished = true;
-}
-
-std::string page_text(WebKitWebView* view, const char* script) {
-  ScriptResult result;
-  webkit_web_view_call_async_javascript_function(view, script, -1, nullptr, nullptr, nullptr, nullptr,
-                                                 script_finished, &result);
-  if (!pump_until([&] { return result.finished; })) return "the page did not answer";
-  return result.value;
-}
 
 // Makes a folder that the ordinary user owns, or (writable false) one it can only read.
 void make_folder(const fs::path& folder, bool writable) {
@@ -121,7 +83,7 @@ std::string start_desktop_and_read_status() {
                        "return line ? line.className + ': ' + line.textContent : '';";
   std::string shown;
   pump_until([&] {
-    shown = page_text(app->web_view(), status);
+    shown = testing::run_page_function(app->web_view(), status);
     return shown.starts_with("error: ") && shown != "error: ";
   });
   const bool visible = gtk_widget_get_visible(app->window_widget()) != FALSE;
