@@ -193,7 +193,10 @@ TEST_F(PrintServerDeadlineTest, AFrozenPrintServerIsGivenUpAtTheDeadlineAtEveryS
       {"freezes on the printer's attributes", testing::kLabelQueue, true, 0,
        "OpenPrinterW failed: " + kNoAnswer},
       {"freezes on the job's creation", testing::kLabelQueue, true, 1, kNoAnswer},
-      {"freezes on the document", testing::kLabelQueue, true, 2, kNoAnswer},
+      // CUPS sends the document once its wait for a go-ahead has passed, so the freeze is met
+      // where the document's end waits for the answer.
+      {"freezes on the document", testing::kLabelQueue, true, 2,
+       "Windows could not confirm print submission"},
   };
   const std::filesystem::path label_file = label(406, 203);
   for (const Row& row : rows) {
