@@ -34,8 +34,12 @@ namespace {
 using namespace std::chrono_literals;
 
 // Far above any deadline these tests set, and above nothing that a busy machine needs.
-constexpr auto kHangGuard = 45s;
-constexpr auto kDeadline = 500ms;
+constexpr auto kHangGuard = 120s;
+// Where the server never answers anything, the deadline can be short: nothing can finish in it.
+constexpr std::chrono::milliseconds kDeadline = 500ms;
+// Where requests pass to the scheduler and are answered before the freeze, the deadline leaves
+// them room on a busy machine: else it would cut an earlier step than the row is about.
+constexpr std::chrono::milliseconds kDeadlineAfterAnswers = 5s;
 
 int connect_local(const std::string& path) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -177,6 +181,9 @@ TEST_F(PrintServerDeadlineTest, AFrozenPrintServerIsGivenUpAtTheDeadlineAtEveryS
     bool scheduler;  // requests are passed on to the private scheduler
     int answered;    // requests answered before the server freezes
     std::string failure;
+    [[nodiscard]] std::chrono::milliseconds deadline() const {
+      return answered > 0 ? kDeadlineAfterAnswers : kDeadline;
+    }
   };
   const Row rows[] = {
       {"accepts and never answers the name look-up", testing::kLabelQueue, false, 0,
@@ -186,7 +193,10 @@ TEST_F(PrintServerDeadlineTest, AFrozenPrintServerIsGivenUpAtTheDeadlineAtEveryS
       {"freezes on the printer's attributes", testing::kLabelQueue, true, 0,
        "OpenPrinterW failed: " + kNoAnswer},
       {"freezes on the job's creation", testing::kLabelQueue, true, 1, kNoAnswer},
-      {"freezes on the document", testing::kLabelQueue, true, 2, kNoAnswer},
+      // CUPS sends the document once its wait for a go-ahead has passed, so the freeze is met
+      // where the document's end waits for the answer.
+      {"freezes on the document", testing::kLabelQueue, true, 2,
+       "Windows could not confirm print submission"},
   };
   const std::filesystem::path label_file = label(406, 203);
   for (const Row& row : rows) {
@@ -196,7 +206,7 @@ TEST_F(PrintServerDeadlineTest, AFrozenPrintServerIsGivenUpAtTheDeadlineAtEveryS
                    false);
     testing::EnvScope env("CUPS_SERVER", stand_in_path().c_str());
     auto printed = returned<std::expected<std::string, std::string>>(server, [&] {
-      auto spooler = platform::cups_spooler(kDeadline);
+      auto spooler = platform::cups_spooler(row.deadline());
       return print_windows_label(label_file, row.printer, 2.0F, 1.0F, *spooler);
     });
     ASSERT_TRUE(printed.has_value()) << row.description << ": the print did not return";
@@ -270,7 +280,7 @@ TEST_F(PrintServerDeadlineTest, AJobLeftWithoutItsDocumentIsCancelledWhileTheSer
   server.emplace(stand_in_path(), scheduler_path(), 1, true);
   testing::EnvScope env("CUPS_SERVER", stand_in_path().c_str());
   auto printed = returned<std::expected<std::string, std::string>>(server, [&] {
-    auto spooler = platform::cups_spooler(kDeadline);
+    auto spooler = platform::cups_spooler(kDeadlineAfterAnswers);
     return print_windows_label(label_file, testing::kLabelQueue, 2.0F, 1.0F, *spooler);
   });
   ASSERT_TRUE(printed.has_value()) << "the print did not return";

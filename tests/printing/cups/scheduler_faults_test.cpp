@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "../label_files.h"
@@ -32,11 +34,55 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Far above what any step here takes on a busy machine; only a step that hangs meets it.
+constexpr auto kHangGuard = 60s;
+
+// The state letter of a process or thread, from its stat file; none once it is gone.
+std::optional<char> process_state(const std::string& stat_path) {
+  std::ifstream stat(stat_path);
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // The name before it is in parentheses and may hold anything, a ')' too.
+  const auto name_end = line.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 >= line.size()) return std::nullopt;
+  return line[name_end + 2];
+}
+
 bool process_gone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pid_text, name, state;
-  if (!(stat >> pid_text >> name >> state)) return true;
-  return state == "Z" || state == "X";
+  const auto state = process_state("/proc/" + std::to_string(pid) + "/stat");
+  return !state || *state == 'Z' || *state == 'X';
+}
+
+// Whether thread `tid` of this process sleeps in a wait on its sockets, as a CUPS client does
+// once its request has gone out and it waits for the answer.
+bool waits_on_a_socket(pid_t tid) {
+  const std::string task = "/proc/self/task/" + std::to_string(tid);
+  if (process_state(task + "/stat") != 'S') return false;
+  std::ifstream syscall_file(task + "/syscall");
+  long number = -1;
+  if (!(syscall_file >> number)) return false;  // "running"
+  for (long waiting : {
+#ifdef SYS_poll
+           long{SYS_poll},
+#endif
+#ifdef SYS_select
+           long{SYS_select},
+#endif
+           long{SYS_ppoll}, long{SYS_pselect6}, long{SYS_read}, long{SYS_recvfrom}}) {
+    if (number == waiting) return true;
+  }
+  return false;
+}
+
+// Polls `done` until it holds or the hang guard has passed; whether it held.
+template <class Done>
+bool eventually(Done done) {
+  const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
 }
 
 bool accepts_connections(const std::string& socket_path) {
@@ -95,11 +141,16 @@ class OwnScheduler {
       waitpid(scheduler_, nullptr, 0);
       return;
     }
-    for (int i = 0; i < 500 && !process_gone(scheduler_); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(eventually([&] { return process_gone(scheduler_); }))
+        << "the killed scheduler did not go";
   }
+  // Returns once the scheduler has stopped, so that nothing sent after it is answered.
   void freeze() {
     kill(scheduler_, SIGSTOP);
     frozen_ = true;
+    EXPECT_TRUE(eventually([&] {
+      return process_state("/proc/" + std::to_string(scheduler_) + "/stat") == 'T';
+    })) << "the scheduler did not stop";
   }
   void thaw() {
     if (frozen_) kill(scheduler_, SIGCONT);
@@ -131,11 +182,7 @@ class OwnScheduler {
     if (spawned != 0) return false;
     scheduler_ = pid;
     restarted_ = true;
-    for (int i = 0; i < 1000; ++i) {
-      if (accepts_connections(socket_path())) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return eventually([&] { return accepts_connections(socket_path()); });
   }
 
  private:
@@ -207,29 +254,36 @@ TEST(SchedulerFaults, ALabelIsSubmittedOnlyOnTheSchedulersAnswerToItsDocument) {
       }));
 
   // The scheduler stops just before the document's end goes out, so that it holds the whole
-  // document unanswered; then it stays stopped, is killed, or is killed and started again.
+  // document unanswered; then it stays stopped, or, once the print waits for the answer, is
+  // killed, or is killed and started again.
   std::thread later;
   auto at_finish_then = [&](std::function<void()> action) {
     return [&, action] {
       scheduler.freeze();
-      later = std::thread([action] {
-        std::this_thread::sleep_for(300ms);
+      const pid_t printing = gettid();
+      later = std::thread([action, printing] {
+        EXPECT_TRUE(eventually([&] { return waits_on_a_socket(printing); }))
+            << "the print never waited for the scheduler's answer";
         action();
       });
     };
   };
+  // Only the row that is about the time-out meets it; the others end before it on any machine.
+  constexpr std::chrono::milliseconds kTimeOut = 2s;
+  constexpr std::chrono::milliseconds kUnmet = kHangGuard;
   struct Row {
     const char* description;
     std::function<void()> at_finish;  // none: the scheduler answers
+    std::chrono::milliseconds answer_timeout;
   };
   const Row rows[] = {
-      {"the scheduler answers", {}},
-      {"the scheduler stays frozen past the answer's time-out", at_finish_then([] {})},
+      {"the scheduler answers", {}, kUnmet},
+      {"the scheduler stays frozen past the answer's time-out", at_finish_then([] {}), kTimeOut},
       {"the scheduler is restarted", at_finish_then([&] {
          scheduler.kill_scheduler();
          EXPECT_TRUE(scheduler.restart());
-       })},
-      {"the scheduler is killed", at_finish_then([&] { scheduler.kill_scheduler(); })},
+       }), kUnmet},
+      {"the scheduler is killed", at_finish_then([&] { scheduler.kill_scheduler(); }), kUnmet},
   };
   for (const Row& row : rows) {
     std::expected<std::string, std::string> printed;
@@ -238,7 +292,7 @@ TEST(SchedulerFaults, ALabelIsSubmittedOnlyOnTheSchedulersAnswerToItsDocument) {
       testing::EnvScope root("CUPS_SERVERROOT", (scheduler.cups().dir / "etc").c_str());
       // A thread of its own, whose CUPS client state reads the variables afresh.
       std::thread([&] {
-        FinishStepSpooler spooler(platform::cups_spooler(std::chrono::seconds(2)), row.at_finish);
+        FinishStepSpooler spooler(platform::cups_spooler(row.answer_timeout), row.at_finish);
         printed = print_windows_label(label, testing::kLabelQueue, 2.0F, 1.0F, spooler);
       }).join();
     }

@@ -105,6 +105,22 @@ P21SimulatorProcess::~P21SimulatorProcess() {
   if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
 }
 
+bool P21SimulatorProcess::wait_for_unread(std::size_t count) {
+  if (!started_ || stopped_) return false;
+  std::error_code error;
+  std::filesystem::remove(folder_ / "unread-reply", error);
+  {
+    std::ofstream request(folder_ / "unread.partial");
+    request << count;
+  }
+  std::filesystem::rename(folder_ / "unread.partial", folder_ / "unread");
+  // The simulator gives up after a minute itself.
+  if (!wait_for_file(folder_ / "unread-reply", std::chrono::seconds(120))) return false;
+  std::ifstream in(folder_ / "unread-reply");
+  std::string reply;
+  return std::getline(in, reply) && reply == "yes";
+}
+
 P21SimulatorProcess::Report P21SimulatorProcess::stop(std::size_t expected_bytes) {
   Report report;
   if (!started_ || stopped_) return report;

@@ -37,6 +37,10 @@ class P21SimulatorProcess {
 
   [[nodiscard]] bool started() const { return started_; }
 
+  // Waits until at least `count` bytes that the simulator sent wait, unread, at this program's
+  // end of the line; false when they do not within a minute.
+  [[nodiscard]] bool wait_for_unread(std::size_t count);
+
   // Stops the simulator once it has received `expected_bytes` (or waited 5 s for them), and
   // returns its report; an empty report, and a test failure, when none comes.
   Report stop(std::size_t expected_bytes);

@@ -289,6 +289,43 @@ class WindowsSpoolerCupsTest : public testing::PrivateCupsTest {
     if (!job) return std::nullopt;
     return *job;
   }
+
+  // Prints a blank page titled `marker` on the PostScript queue and waits until it is stored;
+  // the titles of the other jobs stored since `before`, none when the marker never came. The
+  // queue prints its jobs one after another in the order they came, so a job handed over
+  // before the marker is stored before it: what is not among these was never handed over.
+  std::optional<std::vector<std::string>> titles_stored_before_a_marker(const std::set<int>& before,
+                                                                        const std::string& marker) {
+    auto spooler = platform::system_spooler();
+    platform::DeviceContext dc = spooler->create_dc(u"WINSPOOL", u"Quorvane_PostScript", nullptr);
+    EXPECT_NE(dc, 0U);
+    const std::u16string name(marker.begin(), marker.end());  // ASCII
+    platform::DocInfo info{sizeof(platform::DocInfo), name.c_str(), nullptr, nullptr, 0};
+    EXPECT_GT(spooler->start_doc(dc, info), 0);
+    EXPECT_GT(spooler->start_page(dc), 0);
+    EXPECT_GT(spooler->end_page(dc), 0);
+    EXPECT_GT(spooler->end_doc(dc), 0);
+    EXPECT_TRUE(spooler->delete_dc(dc));
+
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < give_up) {
+      std::vector<std::string> titles;
+      bool marked = false;
+      for (int id : new_jobs(cups_, before, std::chrono::milliseconds(0))) {
+        auto job = testing::wait_for_captured_job(cups_, id);
+        if (!job) continue;
+        if (job->title == marker) {
+          marked = true;
+        } else {
+          titles.push_back(job->title);
+        }
+      }
+      if (marked) return titles;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the marker job was not stored";
+    return std::nullopt;
+  }
 };
 
 TEST_F(WindowsSpoolerCupsTest, ALabelArrivesAtTheQueueAsOnePostScriptDocumentNamedQuorvane) {
@@ -420,14 +457,16 @@ TEST_F(WindowsSpoolerCupsTest, AnAbortedDocumentIsNotPrinted) {
   auto spooler = platform::system_spooler();
   platform::DeviceContext dc = spooler->create_dc(u"WINSPOOL", u"Quorvane_PostScript", nullptr);
   ASSERT_NE(dc, 0U);
-  platform::DocInfo info{sizeof(platform::DocInfo), u"Quorvane", nullptr, nullptr, 0};
+  platform::DocInfo info{sizeof(platform::DocInfo), u"Quorvane aborted", nullptr, nullptr, 0};
   EXPECT_GT(spooler->start_doc(dc, info), 0);
   EXPECT_GT(spooler->start_page(dc), 0);
   // Wine's PostScript driver has no AbortDoc of its own, and Wine answers 0 for it; the
   // document, never ended, is dropped with its device context all the same.
   (void)spooler->abort_doc(dc);
   EXPECT_TRUE(spooler->delete_dc(dc));
-  EXPECT_TRUE(new_jobs(cups_, before, std::chrono::milliseconds(1000)).empty());
+  auto titles = titles_stored_before_a_marker(before, "Quorvane marker");
+  ASSERT_TRUE(titles.has_value());
+  EXPECT_EQ(std::count(titles->begin(), titles->end(), "Quorvane aborted"), 0);
 }
 
 TEST_F(WindowsSpoolerCupsTest, AnUnknownPrinterIsTheSystemsDescriptionWithItsHresult) {
@@ -450,7 +489,10 @@ TEST_F(WindowsSpoolerCupsTest, AnUnknownPrinterIsTheSystemsDescriptionWithItsHre
   auto message = spooler->error_message(ERROR_INVALID_PRINTER_NAME);
   ASSERT_TRUE(message.has_value());
   EXPECT_TRUE(message->starts_with(description)) << *message;
-  EXPECT_TRUE(new_jobs(cups_, before, std::chrono::milliseconds(0)).empty());
+  // Nor was a label sent to the queue that the labels here print on.
+  auto titles = titles_stored_before_a_marker(before, "Quorvane marker");
+  ASSERT_TRUE(titles.has_value());
+  EXPECT_EQ(std::count(titles->begin(), titles->end(), "Quorvane"), 0);
 }
 
 TEST_F(WindowsSpoolerCupsTest, AnErrorCodeWithoutSystemTextHasNoMessage) {

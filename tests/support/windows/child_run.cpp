@@ -123,7 +123,8 @@ ProgramRun run_line(const std::filesystem::path& program, std::wstring line, con
       if (err.read != nullptr) result.standard_error = read_all(err.read);
     });
     if (out.read != nullptr) result.standard_output = read_all(out.read);
-    if (::WaitForSingleObject(process.hProcess, 60'000) != WAIT_OBJECT_0) {
+    // Only a child that hangs meets this, far above what a run takes on a busy machine.
+    if (::WaitForSingleObject(process.hProcess, 120'000) != WAIT_OBJECT_0) {
       ::TerminateProcess(process.hProcess, 137);
     }
   }

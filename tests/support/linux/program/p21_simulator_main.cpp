@@ -10,6 +10,9 @@
 // appears, whose text is the number of bytes the test expects, waits up to 5 s for that many,
 // removes the link and writes FOLDER/report: the number of bytes it sent, a line feed, and every
 // byte it received. After ten minutes without a stop it reports and ends all the same.
+// Until then, FOLDER/unread, whose text is a number of bytes, is answered by FOLDER/unread-reply:
+// "yes" once that many bytes it sent wait unread at the program's end of the terminal, "no"
+// when they do not within a minute.
 // A deaf line never reads, so that writes fill the terminal's buffers and then find no room.
 
 #include <fcntl.h>
@@ -82,6 +85,20 @@ std::optional<std::size_t> stop_request(const fs::path& stop) {
   return expected;
 }
 
+// Answers FOLDER/unread once it is there and complete.
+void answer_unread_request(const fs::path& folder, const P21Simulator& simulator) {
+  const fs::path request = folder / "unread";
+  std::size_t count = 0;
+  {
+    std::ifstream in(request);
+    if (!(in >> count)) return;
+  }
+  std::error_code error;
+  fs::remove(request, error);
+  const bool unread = simulator.wait_for_unread_by_program(count, std::chrono::minutes(1));
+  (void)write_whole(folder / "unread-reply", unread ? "yes" : "no");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +140,7 @@ int main(int argc, char** argv) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(10);
   std::optional<std::size_t> expected;
   while (!(expected = stop_request(folder / "stop")) && std::chrono::steady_clock::now() < give_up) {
+    if (simulator) answer_unread_request(folder, *simulator);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (expected && simulator) simulator->wait_for_received(*expected, std::chrono::seconds(5));
