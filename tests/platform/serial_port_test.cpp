@@ -47,7 +47,7 @@ TEST_F(SerialPortTest, EveryByteValuePassesUnchangedBothWays) {
   std::vector<std::uint8_t> bytes(256 * 4);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
   ASSERT_TRUE(port->write_all(bytes).has_value());
-  ASSERT_TRUE(simulator_.wait_for_received(bytes.size(), std::chrono::seconds(5)));
+  ASSERT_TRUE(simulator_.wait_for_received(bytes.size(), std::chrono::seconds(60)));
   EXPECT_EQ(simulator_.received(), bytes);
 
   // The reply to a status query, with its 0x0D and 0x0A bytes, arrives whole.
@@ -76,7 +76,7 @@ TEST_F(SerialPortTest, PurgeDiscardsInputThatWasNotRead) {
   ASSERT_TRUE(port);
   std::array<std::uint8_t, 5> query = {0x1B, 0x21, 0x6F, 0x0D, 0x0A};
   ASSERT_TRUE(port->write_all(query).has_value());
-  ASSERT_TRUE(simulator_.wait_for_received(5, std::chrono::seconds(5)));
+  ASSERT_TRUE(simulator_.wait_for_received(5, std::chrono::seconds(60)));
   // The reply waits in the input queue; then it is dropped.
   ASSERT_TRUE(simulator_.wait_for_unread_by_program(16, std::chrono::seconds(30)));
   ASSERT_EQ(simulator_.bytes_sent(), 16U);

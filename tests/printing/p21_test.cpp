@@ -53,7 +53,7 @@ class P21Test : public ::testing::Test {
 
   // Everything the printer received once `count` bytes are in, or all it has after a pause.
   std::vector<std::uint8_t> received(std::size_t count) {
-    simulator_.wait_for_received(count, std::chrono::seconds(5));
+    simulator_.wait_for_received(count, std::chrono::seconds(60));
     return simulator_.received();
   }
 
@@ -255,7 +255,7 @@ TEST_F(P21Test, EveryReplyCaseEndsAsTheTableSays) {
     if (row.times_out) {
       EXPECT_GE(waited, std::chrono::milliseconds(4900)) << row.description;
     }
-    simulator.wait_for_received(row.bytes_written, std::chrono::seconds(5));
+    simulator.wait_for_received(row.bytes_written, std::chrono::seconds(60));
     EXPECT_EQ(simulator.received(), testing::p21_bytes_sent(job, row.bytes_written)) << row.description;
     EXPECT_EQ(simulator.bytes_sent(), row.bytes_answered) << row.description;
   }

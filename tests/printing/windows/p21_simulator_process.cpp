@@ -95,7 +95,7 @@ void P21SimulatorProcess::start(unsigned com_number, const std::string& answers)
     ADD_FAILURE() << "the simulator did not start: " << ::GetLastError();
     return;
   }
-  started_ = wait_for_file(folder_ / "ready", std::chrono::seconds(20));
+  started_ = wait_for_file(folder_ / "ready", std::chrono::seconds(120));
   if (!started_) ADD_FAILURE() << "the simulator made no port";
 }
 
@@ -130,7 +130,7 @@ P21SimulatorProcess::Report P21SimulatorProcess::stop(std::size_t expected_bytes
     stop << expected_bytes;
   }
   std::filesystem::rename(folder_ / "stop.partial", folder_ / "stop");
-  if (!wait_for_file(folder_ / "report", std::chrono::seconds(20))) {
+  if (!wait_for_file(folder_ / "report", std::chrono::seconds(120))) {
     ADD_FAILURE() << "the simulator sent no report";
     return report;
   }

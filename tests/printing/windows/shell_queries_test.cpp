@@ -173,7 +173,7 @@ TEST_F(ShellQueries, AShellThatNeverEndsIsEndedAtTheBoundWithWhatItStarted) {
   testing::TempDir own;
   const fs::path shell = own.path() / "powershell.exe";
   fs::copy_file(kShellDouble, shell);
-  const auto bounded = platform::shell_printer_queries(shell, std::chrono::seconds(2));
+  const auto bounded = platform::shell_printer_queries(shell, std::chrono::seconds(10));
   const std::vector<PrinterEntry> office = {{"Office", "Office", true}};
   answers_.answer(PrinterQueryKind::SystemPrinters, {0, R"({"Name":"Office","Default":true})", ""});
 

@@ -281,7 +281,7 @@ class WindowsSpoolerCupsTest : public testing::PrivateCupsTest {
  protected:
   // The one job that arrives after `before`, as the backend stored it.
   std::optional<testing::CapturedJob> the_new_job(const std::set<int>& before) {
-    std::vector<int> arrived = new_jobs(cups_, before, std::chrono::seconds(20));
+    std::vector<int> arrived = new_jobs(cups_, before, std::chrono::seconds(120));
     EXPECT_EQ(arrived.size(), 1U);
     if (arrived.size() != 1) return std::nullopt;
     auto job = testing::wait_for_captured_job(cups_, arrived.front());

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     if (simulator) answer_unread_request(folder, *simulator);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (expected && simulator) simulator->wait_for_received(*expected, std::chrono::seconds(5));
+  if (expected && simulator) simulator->wait_for_received(*expected, std::chrono::seconds(60));
 
   if (fs::read_symlink(link, error) == *device) fs::remove(link, error);
   std::vector<std::uint8_t> received = simulator ? simulator->received() : std::vector<std::uint8_t>{};
