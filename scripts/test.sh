@@ -60,7 +60,8 @@ stage ""
 # One closing line for both suites; a failed suite has stopped the script before this point.
 total=0
 for log in build/ctest.log build-asan/ctest.log build-windows/ctest.log; do
-  count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log" | tail -n 1)
+  # The first run of a log: the Windows suite runs its refused tests again after it.
+  count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log" | awk 'NR == 1')
   total=$((total + ${count:-0}))
 done
 echo "tests: $total passed, 0 failed"
