@@ -64,6 +64,21 @@ std::vector<pid_t> web_processes_of(pid_t parent) {
   return found;
 }
 
+// Keeps a picture of the window, named `picture`, once the page has painted: a blank window has
+// a colour or two.
+::testing::AssertionResult window_painted(const std::string& picture) {
+  const std::string shot = std::string(QUORVANE_SCREENSHOT_DIR) + "/" + picture;
+  const std::string command = "import -window 'Quorvane Setup' '" + shot + "' && convert '" + shot + "' -format %k info:";
+  int colours = 0;
+  if (pump_until([&] {
+        colours = std::atoi(command_output(command).c_str());
+        return colours > 100;
+      })) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "colours in the window: " << colours;
+}
+
 class DesktopWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -148,14 +163,7 @@ TEST_F(DesktopWindow, AppearsWithThePageLoadedThroughTheBridge) {
   EXPECT_EQ(page("return document.title;"), "\"Quorvane Setup\"");
   EXPECT_EQ(page("return getComputedStyle(document.body).backgroundColor;"), "\"rgb(243, 242, 234)\"");
 
-  // Keep a picture of the window once the page has painted: a blank window has a colour or two.
-  const std::string shot = std::string(QUORVANE_SCREENSHOT_DIR) + "/desktop-window.png";
-  const std::string command = "import -window 'Quorvane Setup' '" + shot + "' && convert '" + shot + "' -format %k info:";
-  int colours = 0;
-  EXPECT_TRUE(pump_until([&] {
-    colours = std::atoi(command_output(command).c_str());
-    return colours > 100;
-  })) << "colours in the window: " << colours;
+  EXPECT_TRUE(window_painted("desktop-window.png"));
 }
 
 // WebKitGTK paints a selection with the toolkit's theme unless the page takes it over; then the
@@ -260,13 +268,7 @@ TEST_F(DesktopWindow, PageIsLoadedAgainWhenItsProcessDies) {
     seen = page(printer);
     return seen == R"x([false,"Label (default)"])x";
   })) << seen;
-  const std::string shot = std::string(QUORVANE_SCREENSHOT_DIR) + "/desktop-after-crash.png";
-  const std::string command = "import -window 'Quorvane Setup' '" + shot + "' && convert '" + shot + "' -format %k info:";
-  int colours = 0;
-  EXPECT_TRUE(pump_until([&] {
-    colours = std::atoi(command_output(command).c_str());
-    return colours > 100;
-  })) << "colours in the window: " << colours;
+  EXPECT_TRUE(window_painted("desktop-after-crash.png"));
 }
 
 gboolean choose_quit(gpointer data) {
