@@ -11,6 +11,7 @@
 #include "printing/print_platform.h"
 #include "service/request_decoder.h"
 #include "service/request_dispatch.h"
+#include "store/store_location.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const quorvane::SystemPrintPlatform system_platform;
   static const quorvane::ServiceEnvironment environment{
-      system_platform.get(),
+      quorvane::StoreLocation::from_known_folders(), system_platform.get(),
       [] { return std::expected<void, std::string>(std::unexpected(std::string("not started"))); }};
   const std::span<const char> body(reinterpret_cast<const char*>(data), size);
   auto request = quorvane::parse_native_request(body);
