@@ -23,6 +23,7 @@
 #include "printing/printer_list.h"
 #include "printing/windows_spooler_print.h"
 #include "support/cups_capture.h"
+#include "support/local_socket.h"
 #include "support/temp_dir.h"
 
 namespace quorvane {
@@ -311,12 +312,8 @@ class StandInServer {
 
   StandInServer(std::string path, Answer answer)
       : path_(std::move(path)), answer_(std::move(answer)) {
-    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
-    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(listener_, 8), 0);
+    listener_ = testing::listen_local(path_, 8);
+    EXPECT_GE(listener_, 0) << path_;
     thread_ = std::thread([this] { serve(); });
   }
   ~StandInServer() {

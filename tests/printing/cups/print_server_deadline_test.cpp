@@ -24,6 +24,7 @@
 #include "printing/printer_list.h"
 #include "printing/windows_spooler_print.h"
 #include "support/cups_capture.h"
+#include "support/local_socket.h"
 
 // A print server that freezes part-way through a call: the call ends at the deadline that the
 // test gives the spooler or the query, with the deadline's text, whatever CUPS tries inside it.
@@ -41,18 +42,6 @@ constexpr std::chrono::milliseconds kDeadline = 500ms;
 // them room on a busy machine: else it would cut an earlier step than the row is about.
 constexpr std::chrono::milliseconds kDeadlineAfterAnswers = 5s;
 
-int connect_local(const std::string& path) {
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // Stands where the print server should be and passes every connection on to the private
 // scheduler, counting the requests the clients send. The first `answered` requests are answered;
 // from the next one on, the connection that carries it is frozen: what the client sends still
@@ -66,12 +55,8 @@ class FreezingServer {
         scheduler_(std::move(scheduler)),
         answered_(answered),
         later_served_(later_served) {
-    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
-    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(listener_, 16), 0);
+    listener_ = testing::listen_local(path_, 16);
+    EXPECT_GE(listener_, 0) << path_;
     acceptor_ = std::thread([this] { accept_loop(); });
   }
   // Hangs up on every client, which ends any wait of theirs.
@@ -105,7 +90,7 @@ class FreezingServer {
 
   void relay(int client, bool after_freeze) {
     bool frozen = after_freeze && !later_served_;
-    int upstream = scheduler_ && !frozen ? connect_local(*scheduler_) : -1;
+    int upstream = scheduler_ && !frozen ? testing::connect_local(*scheduler_) : -1;
     if (upstream < 0) frozen = true;
     std::string tail;  // the end of what the client sent, for a request line cut in two
     char buffer[16384];

@@ -21,6 +21,7 @@
 #include "platform/linux/cups_spooler_linux.h"
 #include "printing/windows_spooler_print.h"
 #include "support/cups_capture.h"
+#include "support/local_socket.h"
 #include "support/temp_dir.h"
 
 // What the label path reports when the scheduler goes away or stops answering while it holds
@@ -86,13 +87,9 @@ bool eventually(Done done) {
 }
 
 bool accepts_connections(const std::string& socket_path) {
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
-  bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return connected;
+  const int fd = testing::connect_local(socket_path);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
 }
 
 // A private scheduler with the fixture's queues, in a folder of its own. The scheduler that the
