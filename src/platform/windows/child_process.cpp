@@ -31,18 +31,6 @@ std::expected<Pipe, DWORD> inheritable_pipe() {
   return pipe;
 }
 
-// A job whose processes are all killed when its last handle closes, so that none outlives us.
-std::expected<UniqueHandle, DWORD> process_tree_job() {
-  UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
-  if (!job.valid()) return std::unexpected(::GetLastError());
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
-  info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &info, sizeof info)) {
-    return std::unexpected(::GetLastError());
-  }
-  return job;
-}
-
 std::string read_to_end(HANDLE pipe) {
   std::string out;
   char chunk[4096];
@@ -64,7 +52,7 @@ std::expected<ProcessOutput, DWORD> run_hidden_process(const std::filesystem::pa
                                                        std::optional<std::chrono::milliseconds> bound) {
   auto line = command_line(program.native(), arguments);
   if (!line) return std::unexpected(static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
-  auto job = process_tree_job();
+  auto job = kill_on_close_job();
   if (!job) return std::unexpected(job.error());
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};

@@ -43,6 +43,16 @@ class InheritedHandles {
 
 }  // namespace
 
+std::expected<UniqueHandle, DWORD> kill_on_close_job(JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits) {
+  UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
+  if (!job.valid()) return std::unexpected(::GetLastError());
+  limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    return std::unexpected(::GetLastError());
+  }
+  return job;
+}
+
 std::expected<UniqueHandle, DWORD> start_child_in_job(const std::wstring& program, std::wstring command_line,
                                                       const ChildStandardHandles& standard, HANDLE job) {
   InheritedHandles inherited(standard);

@@ -16,6 +16,11 @@ struct ChildStandardHandles {
   HANDLE error = nullptr;
 };
 
+// A job whose processes are all killed when its last handle closes, so that none outlives us,
+// with `limits` besides; or the system's error code.
+[[nodiscard]] std::expected<UniqueHandle, DWORD> kill_on_close_job(
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {});
+
 // Starts `program` (a full path, never looked up) with `command_line`, without a window, inside
 // `job`: it is created suspended and resumed only once it is in the job, so that it runs no
 // instruction outside it. Of the caller's handles it inherits only `standard`, whatever else can

@@ -48,12 +48,9 @@ std::expected<Pipe, std::string> child_pipe(bool child_reads, DWORD size) {
 // die at an unhandled exception instead of waiting on an error dialog, each bounded in user
 // time and committed memory. Its messages go to `port`.
 std::expected<UniqueHandle, std::string> limiting_job(const ProcessLimits& limits, HANDLE port) {
-  UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
-  if (!job.valid()) return last_error();
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
-  info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
-                                          JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
-                                          JOB_OBJECT_LIMIT_PROCESS_TIME;
+  info.BasicLimitInformation.LimitFlags =
+      JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION | JOB_OBJECT_LIMIT_PROCESS_TIME;
   // In units of 100 nanoseconds.
   info.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart =
       static_cast<LONGLONG>(limits.cpu_seconds) * 10'000'000;
@@ -61,15 +58,14 @@ std::expected<UniqueHandle, std::string> limiting_job(const ProcessLimits& limit
     info.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
     info.ProcessMemoryLimit = static_cast<SIZE_T>(limits.memory_limit);
   }
-  if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &info, sizeof info)) {
-    return last_error();
-  }
-  JOBOBJECT_ASSOCIATE_COMPLETION_PORT association{job.get(), port};
-  if (!::SetInformationJobObject(job.get(), JobObjectAssociateCompletionPortInformation, &association,
+  auto job = kill_on_close_job(info);
+  if (!job) return std::unexpected(os_error_text(static_cast<int>(job.error())));
+  JOBOBJECT_ASSOCIATE_COMPLETION_PORT association{job->get(), port};
+  if (!::SetInformationJobObject(job->get(), JobObjectAssociateCompletionPortInformation, &association,
                                  sizeof association)) {
     return last_error();
   }
-  return job;
+  return std::move(*job);
 }
 
 // Hands the whole input to the child at its own pace, so that neither side waits for the other;
