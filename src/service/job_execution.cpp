@@ -15,15 +15,16 @@ namespace quorvane {
 namespace {
 
 // Code form, letter and digits, the prefix list for automatic jobs, the identity form, a listing.
-bool job_passes_rules(const RandomLabelJob& job, const AppSettings& settings, bool automatic) {
+bool job_passes_rules(const RandomLabelJob& job, const AppSettings& settings, JobOrigin origin) {
   if (!is_valid_label_code(job.code) || job.groupPrefix.size() != 1) {
     return false;
   }
   if (job.code != job.groupPrefix + job.sequence) {
     return false;
   }
-  if (automatic && std::find(settings.prefixes.begin(), settings.prefixes.end(), job.groupPrefix) ==
-                       settings.prefixes.end()) {
+  if (origin == JobOrigin::Automatic &&
+      std::find(settings.prefixes.begin(), settings.prefixes.end(), job.groupPrefix) ==
+          settings.prefixes.end()) {
     return false;
   }
   const std::string identity = job.showId + ":" + job.code;
@@ -36,15 +37,15 @@ bool job_passes_rules(const RandomLabelJob& job, const AppSettings& settings, bo
 }  // namespace
 
 ServiceResponse execute_print_job(const Store& store, const RandomLabelJob& job,
-                                  const AppSettings& settings, bool automatic,
+                                  const AppSettings& settings, JobOrigin origin,
                                   const PrintPlatform& platform) {
-  if (automatic && settings.paused) {
+  if (origin == JobOrigin::Automatic && settings.paused) {
     return error_response("PRINTING_PAUSED", "Automatic printing is paused");
   }
   if (!settings.printerName || settings.printerName->empty()) {
     return error_response("SETUP_REQUIRED", "Select a printer first");
   }
-  if (!job_passes_rules(job, settings, automatic)) {
+  if (!job_passes_rules(job, settings, origin)) {
     return error_response("INVALID_JOB", "The random label job failed validation");
   }
 

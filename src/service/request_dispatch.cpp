@@ -39,14 +39,14 @@ ServiceResponse dispatch(NativeRequest&& request, const Store& store, AppSetting
             return handle_get_setup(environment);
           },
           [&](request::PrintRandomLabel& print) {
-            return execute_print_job(store, print.job, settings, true, environment.printing);
+            return execute_print_job(store, print.job, settings, JobOrigin::Automatic, environment.printing);
           },
           [&](request::PrintManualLabel& print) {
             auto job = build_manual_job(print.code, print.requestId);
             if (!job) {
               return error_response("INVALID_CODE", std::move(job.error()));
             }
-            return execute_print_job(store, *job, settings, false, environment.printing);
+            return execute_print_job(store, *job, settings, JobOrigin::Manual, environment.printing);
           },
           [&](request::ReprintLast&) {
             auto last = last_submitted_job(store);
@@ -61,7 +61,7 @@ ServiceResponse dispatch(NativeRequest&& request, const Store& store, AppSetting
               return error_response("DATABASE_ERROR", job.error().text());
             }
             job->jobId = (*last)->sourceJobId + ":reprint:" + format_uuid(random_uuid_v4());
-            return execute_print_job(store, *job, settings, false, environment.printing);
+            return execute_print_job(store, *job, settings, JobOrigin::Reprint, environment.printing);
           },
           [&](request::SetPaused& pause) {
             settings.paused = pause.paused;
