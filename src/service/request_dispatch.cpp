@@ -39,7 +39,8 @@ ServiceResponse dispatch(NativeRequest&& request, const Store& store, AppSetting
             return handle_get_setup(environment);
           },
           [&](request::PrintRandomLabel& print) {
-            return execute_print_job(store, print.job, settings, JobOrigin::Automatic, environment.printing);
+            return execute_print_job(store, print.job, settings, JobOrigin::Automatic,
+                                     environment.printing);
           },
           [&](request::PrintManualLabel& print) {
             auto job = build_manual_job(print.code, print.requestId);

@@ -52,7 +52,7 @@ class ShellApplication;
 using TrayMenuHandler = std::function<void(ShellApplication&, const TrayMenuEvent&)>;
 
 // What the tray icon is made of.
-struct TrayIconSpec {
+struct TrayIconDefinition {
   AppIcon icon;
   std::vector<TrayMenuItem> menu;
   TrayMenuHandler on_menu_event;
@@ -66,7 +66,8 @@ class ShellApplication {
   [[nodiscard]] virtual ShellWindow* get_window(std::string_view label) = 0;
   [[nodiscard]] virtual std::optional<AppIcon> default_window_icon() const = 0;
   // The icon lives as long as the application.
-  [[nodiscard]] virtual std::expected<void, std::string> create_tray_icon(TrayIconSpec tray) = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> create_tray_icon(
+      TrayIconDefinition tray) = 0;
   // Ends the event loop; the process then exits with `code`.
   virtual void exit(int code) = 0;
 };

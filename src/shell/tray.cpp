@@ -7,7 +7,7 @@ namespace quorvane {
 std::expected<void, std::string> setup_tray(ShellApplication& app) {
   auto icon = app.default_window_icon();
   if (!icon) return std::unexpected(std::string("the application icon is missing from this build"));
-  TrayIconSpec tray{
+  TrayIconDefinition tray{
       .icon = *icon,
       .menu = {{"show", "Open setup", true}, {"quit", "Quit", true}},
       .on_menu_event = handle_tray_menu_event,

@@ -32,7 +32,7 @@ class FakeApplication final : public ShellApplication {
     return has_window && label == "main" ? &window : nullptr;
   }
   std::optional<AppIcon> default_window_icon() const override { return icon; }
-  std::expected<void, std::string> create_tray_icon(TrayIconSpec requested) override {
+  std::expected<void, std::string> create_tray_icon(TrayIconDefinition requested) override {
     tray = std::move(requested);
     return tray_result;
   }
@@ -42,7 +42,7 @@ class FakeApplication final : public ShellApplication {
   bool has_window = true;
   std::optional<AppIcon> icon = application_icon();
   std::expected<void, std::string> tray_result;
-  std::optional<TrayIconSpec> tray;
+  std::optional<TrayIconDefinition> tray;
   std::optional<int> exit_code;
 };
 

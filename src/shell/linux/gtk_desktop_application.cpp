@@ -278,7 +278,7 @@ std::optional<AppIcon> GtkDesktopApplication::default_window_icon() const {
   return context_.icon;
 }
 
-std::expected<void, std::string> GtkDesktopApplication::create_tray_icon(TrayIconSpec tray) {
+std::expected<void, std::string> GtkDesktopApplication::create_tray_icon(TrayIconDefinition tray) {
   if (indicator_ != nullptr) return std::unexpected(std::string("the tray icon exists already"));
   // Without a place for its picture the tray still carries the menu, the only way to quit.
   const auto file = write_tray_picture(tray.icon);

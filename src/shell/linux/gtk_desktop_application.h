@@ -32,7 +32,7 @@ class GtkDesktopApplication final : public DesktopApplication {
 
   ShellWindow* get_window(std::string_view label) override;
   std::optional<AppIcon> default_window_icon() const override;
-  std::expected<void, std::string> create_tray_icon(TrayIconSpec tray) override;
+  std::expected<void, std::string> create_tray_icon(TrayIconDefinition tray) override;
   void exit(int code) override;
 
   // The widgets, for whoever drives the application from inside the process.
