@@ -6,8 +6,7 @@
 #include "json/writer.h"
 #include "base/path_text.h"
 #include "platform/platform_name.h"
-#include "store/settings_store.h"
-#include "store/store.h"
+#include "service/stored_settings.h"
 
 namespace quorvane {
 
@@ -28,15 +27,12 @@ json::Value::Array jobs_to_json(std::vector<PrintJobRecord> jobs) {
 }
 
 std::expected<std::string, std::string> export_diagnostics(const StoreLocation& location) {
-  auto store = open_store(location);
-  if (!store) {
-    return std::unexpected(store.error().text());
+  auto opened = open_store_with_settings(location);
+  if (!opened) {
+    return std::unexpected(std::move(opened.error()));
   }
-  auto settings = load_settings(*store);
-  if (!settings) {
-    return std::unexpected(settings.error().text());
-  }
-  auto jobs = recent_jobs(*store, 50);
+  const AppSettings& settings = opened->settings;
+  auto jobs = recent_jobs(opened->store, 50);
   if (!jobs) {
     return std::unexpected(jobs.error().text());
   }
@@ -45,14 +41,14 @@ std::expected<std::string, std::string> export_diagnostics(const StoreLocation& 
   object.emplace("exportedAt", json::Value::string(format_rfc3339(utc_now())));
   object.emplace("appVersion", json::Value::string(std::string(kAppVersion)));
   object.emplace("platform", json::Value::string(std::string(platform::platform_name())));
-  object.emplace("printerConfigured", json::Value::boolean(settings->printerName.has_value()));
-  object.emplace("paper", json::Value::array({json::Value::real(settings->paperWidthIn),
-                                              json::Value::real(settings->paperHeightIn)}));
-  object.emplace("dpi", json::Value::unsigned_integer(settings->dpi));
+  object.emplace("printerConfigured", json::Value::boolean(settings.printerName.has_value()));
+  object.emplace("paper", json::Value::array({json::Value::real(settings.paperWidthIn),
+                                              json::Value::real(settings.paperHeightIn)}));
+  object.emplace("dpi", json::Value::unsigned_integer(settings.dpi));
   object.emplace("jobs", json::Value::array(jobs_to_json(std::move(*jobs))));
 
   const auto path =
-      store->data_dir() / ("diagnostics-" + format_file_stamp(utc_now()) + ".json");
+      opened->store.data_dir() / ("diagnostics-" + format_file_stamp(utc_now()) + ".json");
   if (auto written = write_whole_file(path, json::to_pretty(json::Value::object(std::move(object))));
       !written) {
     return std::unexpected(written.error());

@@ -2,32 +2,27 @@
 
 #include "json/writer.h"
 #include "printing/printer_list.h"
+#include "service/stored_settings.h"
 #include "store/print_job_record_json.h"
 #include "store/settings_json.h"
-#include "store/settings_store.h"
-#include "store/store.h"
 
 namespace quorvane {
 
 std::expected<AppState, std::string> load_app_state(const StoreLocation& location,
                                                    const platform::PrinterQueries& queries) {
-  auto store = open_store(location);
-  if (!store) {
-    return std::unexpected(store.error().text());
-  }
-  auto settings = load_settings(*store);
-  if (!settings) {
-    return std::unexpected(settings.error().text());
+  auto opened = open_store_with_settings(location);
+  if (!opened) {
+    return std::unexpected(std::move(opened.error()));
   }
   auto printers = list_printers(queries);
   if (!printers) {
     return std::unexpected(printers.error().text());
   }
-  auto jobs = recent_jobs(*store, 10);
+  auto jobs = recent_jobs(opened->store, 10);
   if (!jobs) {
     return std::unexpected(jobs.error().text());
   }
-  return AppState{std::move(*settings), std::move(*printers), std::move(*jobs)};
+  return AppState{std::move(opened->settings), std::move(*printers), std::move(*jobs)};
 }
 
 json::Value app_state_to_value(const AppState& state) {
