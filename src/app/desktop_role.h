@@ -2,8 +2,9 @@
 
 namespace quorvane {
 
-// The desktop application: registration refresh, the context made on its own 8 MiB thread, then
-// the event loop on this thread. Returns the exit code: 0 after "Quit", 101 when it cannot start.
+// The desktop role: the registration refreshed, then the desktop application run from its
+// module, its context made on a thread of its own with an 8 MiB stack and its event loop on this
+// thread. Returns the exit code: 0 after "Quit", kCannotStartExitCode when it cannot start.
 [[nodiscard]] int run_desktop_role();
 
 }  // namespace quorvane

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/desktop_application.h"
+#include "app/desktop_module.h"
 #include "app/desktop_role.h"
+#include "app/exit_codes.h"
 #include "app/standard_error.h"
 #include "platform/standard_streams.h"
 #include "registration/host_registration.h"
@@ -48,7 +49,7 @@ int run_program(int argc, char** argv) {
   const auto arguments = platform::program_arguments(argc, argv);
   if (!arguments) {
     write_error_line("Quorvane failed to start: an argument is not valid Unicode text");
-    return 101;
+    return kCannotStartExitCode;
   }
 
   switch (select_role(*arguments)) {
@@ -64,7 +65,7 @@ int run_program(int argc, char** argv) {
     case ProgramRole::Desktop:
       return run_desktop_role();
   }
-  return 101;
+  return kCannotStartExitCode;
 }
 
 }  // namespace quorvane

@@ -11,8 +11,8 @@
 
 namespace quorvane {
 
-// The three things the application is built with.
-struct DesktopBuilder {
+// The hooks the application is built with; each runs on its event loop.
+struct DesktopApplicationHooks {
   // Runs once when the application is ready; a failure ends the start-up.
   std::function<std::expected<void, std::string>(ShellApplication&)> setup;
   // Sees every event of every window.
@@ -21,6 +21,7 @@ struct DesktopBuilder {
   CommandHandler invoke_handler;
 };
 
+// The desktop application as its owner holds it: what the hooks see, and the event loop.
 class DesktopApplication : public ShellApplication {
  public:
   // Creates the window, runs the set-up hook and then the event loop until exit() is called.
@@ -30,6 +31,6 @@ class DesktopApplication : public ShellApplication {
 
 // Connects to the display and makes the application; fails with the reason it cannot start.
 [[nodiscard]] std::expected<std::unique_ptr<DesktopApplication>, std::string>
-build_desktop_application(DesktopBuilder builder, AppContext context);
+build_desktop_application(DesktopApplicationHooks hooks, AppContext context);
 
 }  // namespace quorvane

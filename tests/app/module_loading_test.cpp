@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_codes.h"
 #include "host_session.h"
 #include "support/piped_process.h"
 
@@ -89,7 +90,7 @@ TEST_F(WithoutModules, PrinterListAndPrintingAnswerWithTheReason) {
   EXPECT_EQ(replies[2], R"({"ok":true,"status":"ready","configured":true,"printerName":"Label"})");
 }
 
-TEST_F(WithoutModules, DesktopRoleStopsWithTheReasonAndExitCode101) {
+TEST_F(WithoutModules, DesktopRoleStopsWithTheReasonAndItsCannotStartCode) {
   const fs::path module = folder_.path() / "quorvane-desktop.so";
   const std::string prefix = "Quorvane failed to start: ";
   const struct {
@@ -114,7 +115,7 @@ TEST_F(WithoutModules, DesktopRoleStopsWithTheReasonAndExitCode101) {
     fs::remove(manifest());
     row.prepare();
     const ProgramRun desktop = run({});
-    EXPECT_EQ(desktop.exit_code, 101);
+    EXPECT_EQ(desktop.exit_code, kCannotStartExitCode);
     EXPECT_EQ(desktop.standard_error.rfind(row.error_start, 0), 0U) << desktop.standard_error;
     EXPECT_EQ(std::count(desktop.standard_error.begin(), desktop.standard_error.end(), '\n'), 1);
     EXPECT_TRUE(desktop.standard_error.ends_with("\n"));

@@ -1,4 +1,4 @@
-// The desktop module: the application shell with its window, page and tray, started by the
+// The desktop module: the desktop application with its window, page and tray, started by the
 // desktop role once it has refreshed the registration.
 #include <exception>
 #include <memory>
@@ -6,7 +6,8 @@
 #include <string>
 #include <type_traits>
 
-#include "app/desktop/desktop_entry.h"
+#include "app/desktop/desktop_main.h"
+#include "app/exit_codes.h"
 #include "app/stack_thread.h"
 #include "app/standard_error.h"
 #include "printing/print_platform.h"
@@ -19,8 +20,6 @@
 
 namespace quorvane {
 namespace {
-
-constexpr int kCannotStart = 101;
 
 // The request service's view of this machine. Print tasks still running when the application
 // ends keep it alive until they finish.
@@ -35,7 +34,7 @@ std::shared_ptr<const ServiceEnvironment> system_service_environment() {
 int run_desktop_application() {
   const auto runtime = main_loop_task_runtime();
   const PageServices services{system_service_environment(), *runtime};
-  DesktopBuilder builder{
+  DesktopApplicationHooks hooks{
       .setup = setup_tray,
       .on_window_event = hide_on_close,
       .invoke_handler = [&services](CommandRequest request) {
@@ -48,23 +47,23 @@ int run_desktop_application() {
                                          [&context] { context = generate_app_context(); });
   if (!thread) {
     write_error_line("unable to create thread with 8MiB stack: " + thread.error());
-    return kCannotStart;
+    return kCannotStartExitCode;
   }
   if (!context || !*context) {
     write_error_line("the application context failed during its creation: " +
                      (context ? context->error() : std::string("no context was made")));
-    return kCannotStart;
+    return kCannotStartExitCode;
   }
 
-  auto application = build_desktop_application(std::move(builder), **context);
+  auto application = build_desktop_application(std::move(hooks), **context);
   if (!application) {
     write_error_line("Quorvane failed to start: " + application.error());
-    return kCannotStart;
+    return kCannotStartExitCode;
   }
   auto exit_code = (*application)->run();
   if (!exit_code) {
     write_error_line("Quorvane failed to start: " + exit_code.error());
-    return kCannotStart;
+    return kCannotStartExitCode;
   }
   return *exit_code;
 }
@@ -81,6 +80,6 @@ extern "C" __attribute__((visibility("default"))) int quorvane_desktop_main() {
   } catch (...) {
     quorvane::write_error_line("Quorvane failed to start: an unexpected failure");
   }
-  return quorvane::kCannotStart;
+  return quorvane::kCannotStartExitCode;
 }
-static_assert(std::is_same_v<decltype(quorvane_desktop_main), quorvane::DesktopEntry>);
+static_assert(std::is_same_v<decltype(quorvane_desktop_main), quorvane::DesktopMain>);

@@ -1,14 +1,14 @@
-#include "app/desktop_application.h"
+#include "app/desktop_module.h"
 
 namespace quorvane {
 namespace {
 
-// The setup window needs a web view that this build cannot carry.
+// The setup window needs a web view that this build cannot carry, so it has no desktop module.
 constexpr const char* kNoSetupWindow = "this Windows build has no setup window";
 
 }  // namespace
 
-std::expected<int, std::string> run_desktop_application() {
+std::expected<int, std::string> run_desktop_module() {
   return std::unexpected(std::string(kNoSetupWindow));
 }
 

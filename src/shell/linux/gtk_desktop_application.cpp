@@ -188,8 +188,8 @@ class GtkShellWindow final : public ShellWindow {
   GtkWidget* window_;
 };
 
-GtkDesktopApplication::GtkDesktopApplication(DesktopBuilder builder, AppContext context)
-    : builder_(std::move(builder)), context_(context), loop_(g_main_loop_new(nullptr, FALSE)),
+GtkDesktopApplication::GtkDesktopApplication(DesktopApplicationHooks hooks, AppContext context)
+    : hooks_(std::move(hooks)), context_(context), loop_(g_main_loop_new(nullptr, FALSE)),
       icon_(pixbuf_of(context_.icon)) {}
 
 GtkDesktopApplication::~GtkDesktopApplication() {
@@ -256,7 +256,7 @@ std::expected<void, std::string> GtkDesktopApplication::start() {
   if (started_) return {};
   started_ = true;
   create_window();
-  if (builder_.setup) return builder_.setup(*this);
+  if (hooks_.setup) return hooks_.setup(*this);
   return {};
 }
 
@@ -313,8 +313,8 @@ void GtkDesktopApplication::exit(int code) {
 }
 
 void GtkDesktopApplication::deliver_window_event(WindowEvent& event) {
-  if (builder_.on_window_event && shell_window_ != nullptr) {
-    builder_.on_window_event(*shell_window_, event);
+  if (hooks_.on_window_event && shell_window_ != nullptr) {
+    hooks_.on_window_event(*shell_window_, event);
   }
 }
 
@@ -370,15 +370,15 @@ void GtkDesktopApplication::receive_page_message(JSCValue* message, WebKitScript
   gchar* json = jsc_value_to_json(message, 0);
   const std::string text = json != nullptr ? json : "";
   g_free(json);
-  if (!builder_.invoke_handler) {
+  if (!hooks_.invoke_handler) {
     responder->reject("the page's commands are not served");
     return;
   }
-  dispatch_page_message(text, responder, builder_.invoke_handler);
+  dispatch_page_message(text, responder, hooks_.invoke_handler);
 }
 
 std::expected<std::unique_ptr<DesktopApplication>, std::string> build_desktop_application(
-    DesktopBuilder builder, AppContext context) {
+    DesktopApplicationHooks hooks, AppContext context) {
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected(std::string("cannot open the display"));
   }
@@ -386,7 +386,7 @@ std::expected<std::unique_ptr<DesktopApplication>, std::string> build_desktop_ap
   // Empty: the tray library offers this name as the tray icon's title when the icon has none,
   // and tray hosts show that title as a tooltip.
   g_set_application_name("");
-  return std::make_unique<GtkDesktopApplication>(std::move(builder), context);
+  return std::make_unique<GtkDesktopApplication>(std::move(hooks), context);
 }
 
 }  // namespace quorvane

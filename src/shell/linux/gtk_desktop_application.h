@@ -19,7 +19,7 @@ class GtkShellWindow;
 // The desktop application on GTK 3 with a WebKitGTK page and an AppIndicator tray icon.
 class GtkDesktopApplication final : public DesktopApplication {
  public:
-  GtkDesktopApplication(DesktopBuilder builder, AppContext context);
+  GtkDesktopApplication(DesktopApplicationHooks hooks, AppContext context);
   ~GtkDesktopApplication() override;
   GtkDesktopApplication(const GtkDesktopApplication&) = delete;
   GtkDesktopApplication& operator=(const GtkDesktopApplication&) = delete;
@@ -52,7 +52,7 @@ class GtkDesktopApplication final : public DesktopApplication {
  private:
   void create_window();
 
-  DesktopBuilder builder_;
+  DesktopApplicationHooks hooks_;
   AppContext context_;
   GMainLoop* loop_ = nullptr;
   GdkPixbuf* icon_ = nullptr;

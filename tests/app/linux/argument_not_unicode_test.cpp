@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_codes.h"
 #include "app/host_session.h"
 #include "support/host_process.h"
 
@@ -19,14 +20,14 @@ TEST(ProgramEntryArguments, ArgumentThatIsNotUnicodeStopsEveryRole) {
         std::vector<std::string>{"\xed\xa0\x80"}}) {
     const ProgramRun result =
         run_program_with_input(kExecutable, arguments, native_frame(status_request), session.environment());
-    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.exit_code, kCannotStartExitCode);
     EXPECT_EQ(result.standard_error, "Quorvane failed to start: an argument is not valid Unicode text\n");
     EXPECT_EQ(result.standard_output, "");
     EXPECT_FALSE(std::filesystem::exists(session.registration_manifest()));
   }
   // Also when nobody reads standard error.
   const ProgramRun unread = run_program_with_closed_error(kExecutable, {"\xff"}, session.environment());
-  EXPECT_EQ(unread.exit_code, 101);
+  EXPECT_EQ(unread.exit_code, kCannotStartExitCode);
 }
 
 }  // namespace

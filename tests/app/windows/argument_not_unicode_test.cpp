@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_codes.h"
 #include "app/host_session.h"
 #include "support/host_process.h"
 #include "support/windows/command_line_run.h"
@@ -21,7 +22,7 @@ TEST(ProgramEntryArguments, ArgumentThatIsNotUnicodeStopsEveryRole) {
         std::wstring(L"\xDBFF\x0041")}) {
     const ProgramRun result = run_program_with_command_line(
         kExecutable, program + arguments, native_frame(status_request), session.environment());
-    EXPECT_EQ(result.exit_code, 101);
+    EXPECT_EQ(result.exit_code, kCannotStartExitCode);
     EXPECT_EQ(result.standard_error, "Quorvane failed to start: an argument is not valid Unicode text\n");
     EXPECT_EQ(result.standard_output, "");
     EXPECT_FALSE(std::filesystem::exists(session.registration_manifest()));

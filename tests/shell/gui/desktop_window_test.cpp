@@ -94,14 +94,14 @@ class DesktopWindow : public ::testing::Test {
         *runtime_};
     auto context = generate_app_context();
     ASSERT_TRUE(context) << context.error();
-    DesktopBuilder builder{
+    DesktopApplicationHooks hooks{
         .setup = setup_tray,
         .on_window_event = hide_on_close,
         .invoke_handler = [](CommandRequest request) {
           return handle_gui_command(std::move(request), *services_);
         },
     };
-    auto built = build_desktop_application(std::move(builder), *context);
+    auto built = build_desktop_application(std::move(hooks), *context);
     ASSERT_TRUE(built) << built.error();
     app_ = dynamic_cast<GtkDesktopApplication*>(built->release());
     ASSERT_NE(app_, nullptr);

@@ -66,14 +66,14 @@ std::string start_desktop_and_read_status() {
       *runtime};
   auto context = generate_app_context();
   if (!context) return "no context: " + context.error();
-  DesktopBuilder builder{
+  DesktopApplicationHooks hooks{
       .setup = setup_tray,
       .on_window_event = hide_on_close,
       .invoke_handler = [&services](CommandRequest request) {
         return handle_gui_command(std::move(request), services);
       },
   };
-  auto built = build_desktop_application(std::move(builder), *context);
+  auto built = build_desktop_application(std::move(hooks), *context);
   if (!built) return "not built: " + built.error();
   auto* app = dynamic_cast<GtkDesktopApplication*>(built->get());
   if (app == nullptr) return "not the GTK application";
