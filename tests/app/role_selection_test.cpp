@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/desktop_start.h"
+#include "app/exit_codes.h"
+#include "app/run_program.h"
 #include "host_session.h"
 
 namespace quorvane::testing {
@@ -36,63 +38,85 @@ class ProgramEntry : public ::testing::Test {
   HostSession session;
 };
 
-enum class Role { Register, Unregister, Host, Desktop };
+const std::string kOrigin = "chrome-extension://pmobnlaehkfcigdjpmobnlaehkfcigdj/";
 
-TEST_F(ProgramEntry, EveryArgumentTheProgramPathIncludedChoosesTheRole) {
-  const std::string origin = "chrome-extension://pmobnlaehkfcigdjpmobnlaehkfcigdj/";
+TEST(RoleSelection, EveryArgumentTheProgramPathIncludedChoosesTheRole) {
+  const std::string program = "/opt/quorvane/quorvane";
+  struct Row {
+    const char* description;
+    std::vector<std::string> arguments;  // the program's path first
+    ProgramRole role;
+  };
+  const Row rows[] = {
+      {"register", {program, "--register-host"}, ProgramRole::Register},
+      {"both switches: only the removal", {program, "--register-host", "--unregister-host"},
+       ProgramRole::Unregister},
+      {"registration wins over the host switch", {program, "--native-host", "--register-host"},
+       ProgramRole::Register},
+      {"host switch in any position", {program, "--gui", "x", "--native-host"}, ProgramRole::NativeHost},
+      {"browser launch", {program, kOrigin, "--parent-window=0"}, ProgramRole::NativeHost},
+      {"bare extension prefix", {program, "chrome-extension://"}, ProgramRole::NativeHost},
+      {"program path equal to the register switch", {"--register-host"}, ProgramRole::Register},
+      {"program path equal to the unregister switch", {"--unregister-host"}, ProgramRole::Unregister},
+      {"program path equal to the host switch", {"--native-host"}, ProgramRole::NativeHost},
+      {"program path beginning with the prefix", {kOrigin}, ProgramRole::NativeHost},
+      {"one slash missing", {program, "chrome-extension:/pmobnlaehkfcigdjpmobnlaehkfcigdj/"},
+       ProgramRole::Desktop},
+      {"prefix in capitals", {program, "CHROME-EXTENSION://" + kOrigin.substr(19)}, ProgramRole::Desktop},
+      {"switch in other case", {program, "--Native-Host"}, ProgramRole::Desktop},
+      {"switch with a value", {program, "--register-host=1"}, ProgramRole::Desktop},
+      {"switch with a space", {program, " --native-host"}, ProgramRole::Desktop},
+      {"the setup window's switch", {program, "--gui"}, ProgramRole::Desktop},
+      {"no arguments", {program}, ProgramRole::Desktop},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(select_role(row.arguments), row.role) << row.description;
+  }
+}
+
+// Each role once from the real command line, with what it prints and leaves behind.
+TEST_F(ProgramEntry, EachRoleStartsWithItsExitCodeAndOutput) {
   struct Row {
     const char* description;
     std::string program_name;
     std::vector<std::string> arguments;
-    Role role;
+    ProgramRole role;
   };
-  const std::vector<Row> rows = {
-      {"register", {}, {"--register-host"}, Role::Register},
-      {"both switches: only the removal", {}, {"--register-host", "--unregister-host"}, Role::Unregister},
-      {"registration wins over the host switch", {}, {"--native-host", "--register-host"}, Role::Register},
-      {"host switch in any position", {}, {"--gui", "x", "--native-host"}, Role::Host},
-      {"browser launch", {}, {origin, "--parent-window=0"}, Role::Host},
-      {"bare extension prefix", {}, {"chrome-extension://"}, Role::Host},
-      {"program path equal to the register switch", "--register-host", {}, Role::Register},
-      {"program path equal to the unregister switch", "--unregister-host", {}, Role::Unregister},
-      {"program path equal to the host switch", "--native-host", {}, Role::Host},
-      {"program path beginning with the prefix", origin, {}, Role::Host},
-      {"one slash missing", {}, {"chrome-extension:/pmobnlaehkfcigdjpmobnlaehkfcigdj/"}, Role::Desktop},
-      {"prefix in capitals", {}, {"CHROME-EXTENSION://" + origin.substr(19)}, Role::Desktop},
-      {"switch in other case", {}, {"--Native-Host"}, Role::Desktop},
-      {"switch with a value", {}, {"--register-host=1"}, Role::Desktop},
-      {"switch with a space", {}, {" --native-host"}, Role::Desktop},
-      {"the setup window's switch", {}, {"--gui"}, Role::Desktop},
-      {"no arguments", {}, {}, Role::Desktop},
+  const Row rows[] = {
+      // The switch as the program's path: the path takes part in the choice.
+      {"register", "--register-host", {}, ProgramRole::Register},
+      {"unregister", {}, {"--unregister-host"}, ProgramRole::Unregister},
+      {"browser launch", {}, {kOrigin, "--parent-window=0"}, ProgramRole::NativeHost},
+      {"no arguments", {}, {}, ProgramRole::Desktop},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.description);
     fs::remove(manifest());
-    if (row.role == Role::Unregister) {
+    if (row.role == ProgramRole::Unregister) {
       ASSERT_EQ(run({"--register-host"}).exit_code, 0);
       ASSERT_TRUE(fs::exists(manifest()));
     }
     const ProgramRun result = run(row.arguments, row.program_name, native_frame(kStatusRequest));
     switch (row.role) {
-      case Role::Register:
+      case ProgramRole::Register:
         EXPECT_EQ(result.exit_code, 0);
         EXPECT_EQ(result.standard_error, "");
         EXPECT_EQ(result.standard_output, "");
         EXPECT_TRUE(fs::exists(manifest()));
         break;
-      case Role::Unregister:
+      case ProgramRole::Unregister:
         EXPECT_EQ(result.exit_code, 0);
         EXPECT_EQ(result.standard_error, "");
         EXPECT_FALSE(fs::exists(manifest()));
         break;
-      case Role::Host:
+      case ProgramRole::NativeHost:
         EXPECT_EQ(result.exit_code, 0);
         EXPECT_EQ(result.standard_error, "");
         EXPECT_EQ(split_frames(result.standard_output), std::vector<std::string>{kStatusReply});
         EXPECT_FALSE(fs::exists(manifest())) << "the host role does not refresh the registration";
         break;
-      case Role::Desktop:
-        EXPECT_EQ(result.exit_code, 101);
+      case ProgramRole::Desktop:
+        EXPECT_EQ(result.exit_code, kCannotStartExitCode);
         EXPECT_EQ(result.standard_error, kDesktopCannotStart);
         EXPECT_EQ(result.standard_output, "");
         EXPECT_TRUE(fs::exists(manifest())) << "the desktop role refreshes the registration first";
@@ -110,7 +134,7 @@ TEST_F(ProgramEntry, FailedRegistrationExitsWithOneAndItsLine) {
   }
   // At desktop start the failure is reported and start-up goes on.
   const ProgramRun desktop = run({});
-  EXPECT_EQ(desktop.exit_code, 101);
+  EXPECT_EQ(desktop.exit_code, kCannotStartExitCode);
   EXPECT_EQ(desktop.standard_error, "Browser registration: Local app data unavailable\n" + kDesktopCannotStart);
 }
 
@@ -119,7 +143,7 @@ TEST_F(ProgramEntry, UnreadStandardErrorKeepsTheExitCodes) {
   const struct {
     std::vector<std::string> arguments;
     int exit_code;
-  } cases[] = {{{"--register-host"}, 1}, {{"--unregister-host"}, 1}, {{}, 101}};
+  } cases[] = {{{"--register-host"}, 1}, {{"--unregister-host"}, 1}, {{}, kCannotStartExitCode}};
   for (const auto& row : cases) {
     const ProgramRun result = run_program_with_closed_error(kExecutable, row.arguments, session.environment());
     EXPECT_EQ(result.exit_code, row.exit_code) << (row.arguments.empty() ? "desktop" : row.arguments[0]);
