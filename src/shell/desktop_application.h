@@ -11,7 +11,7 @@
 
 namespace quorvane {
 
-// The hooks the application is built with; each runs on its event loop.
+// The hooks the application is built with; each is called on the application's own thread.
 struct DesktopApplicationHooks {
   // Runs once when the application is ready; a failure ends the start-up.
   std::function<std::expected<void, std::string>(ShellApplication&)> setup;
