@@ -6,7 +6,7 @@ namespace quorvane::platform {
 namespace {
 
 // The invocation's program and script are meant for the Windows shell; here the same questions
-// are answered from CUPS and the RFCOMM devices.
+// are answered by the system printer listing given and the RFCOMM devices.
 class LinuxPrinterQueries final : public PrinterQueries {
  public:
   LinuxPrinterQueries(SystemPrinterListing list_system_printers, std::filesystem::path device_folder)
