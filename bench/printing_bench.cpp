@@ -12,11 +12,10 @@
 
 #include "label/render_label.h"
 #include "label/label_error.h"
-#include "platform/linux/printer_queries_linux.h"
-#include "platform/linux/serial_port_linux.h"
 #include "printing/p21_job.h"
 #include "printing/print_routing.h"
 #include "support/cups_capture.h"
+#include "support/linux/cups_print_platform.h"
 #include "support/p21_simulator.h"
 
 namespace {
@@ -39,10 +38,8 @@ void BM_P21PrintLabel(benchmark::State& state) {
   }
   quorvane::testing::P21Simulator simulator;
   simulator.link_as_com_port(folder / "dev", 5);
-  auto queries = quorvane::platform::linux_printer_queries(folder / "dev");
-  auto ports = quorvane::platform::rfcomm_serial_ports(folder / "dev");
-  auto spooler = quorvane::platform::system_spooler();
-  quorvane::PrintPlatform platform{*spooler, *queries, *ports};
+  const quorvane::OwnedPrintPlatform cups = quorvane::testing::cups_print_platform(folder / "dev");
+  const quorvane::PrintPlatform platform = cups.get();
 
   std::size_t expected = 0;
   for (auto _ : state) {
@@ -76,7 +73,8 @@ void BM_SpoolerPrintLabel(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    auto printed = quorvane::route_print_job(*label, settings);
+    const quorvane::OwnedPrintPlatform cups = quorvane::testing::cups_print_platform("/dev");
+    auto printed = quorvane::route_print_job(*label, settings, cups.get());
     if (!printed) {
       state.SkipWithError(printed.error().text().c_str());
       break;

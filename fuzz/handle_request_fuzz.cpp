@@ -8,6 +8,9 @@
 #include <span>
 #include <string>
 
+#include "platform/linux/cups_spooler_linux.h"
+#include "platform/linux/printer_queries_linux.h"
+#include "platform/serial_port.h"
 #include "printing/print_platform.h"
 #include "service/request_decoder.h"
 #include "service/request_dispatch.h"
@@ -39,7 +42,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const quorvane::SystemPrintPlatform system_platform;
+  // The target links CUPS and prints in its own process, with no print-server module beside it.
+  static const quorvane::OwnedPrintPlatform system_platform(
+      quorvane::platform::cups_spooler(quorvane::platform::kCupsAnswerTimeout),
+      quorvane::platform::linux_printer_queries(
+          [] { return quorvane::platform::cups_printer_query(quorvane::platform::kCupsAnswerTimeout); },
+          "/dev"),
+      quorvane::platform::system_serial_ports());
   static const quorvane::ServiceEnvironment environment{
       quorvane::StoreLocation::from_known_folders(), system_platform.get(),
       [] { return std::expected<void, std::string>(std::unexpected(std::string("not started"))); }};

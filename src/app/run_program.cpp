@@ -7,6 +7,7 @@
 #include "app/desktop_role.h"
 #include "app/exit_codes.h"
 #include "app/standard_error.h"
+#include "app/system_print_platform.h"
 #include "platform/standard_streams.h"
 #include "registration/host_registration.h"
 #include "service/native_host.h"
@@ -24,6 +25,13 @@ int report_registration(const std::expected<void, std::string>& outcome) {
     return 1;
   }
   return 0;
+}
+
+// The host role, printing on this machine's printers.
+std::expected<void, std::string> serve_native_host() {
+  const SystemPrintPlatform print_platform;
+  return run_native_host(StoreLocation::from_known_folders(), print_platform.get(),
+                         open_setup_window);
 }
 
 }  // namespace
@@ -58,7 +66,7 @@ int run_program(int argc, char** argv) {
     case ProgramRole::Unregister:
       return report_registration(unregister_host());
     case ProgramRole::NativeHost:
-      if (auto served = run_native_host(StoreLocation::from_known_folders(), open_setup_window); !served) {
+      if (auto served = serve_native_host(); !served) {
         write_error_line("native messaging host failed: " + served.error());
       }
       return 0;

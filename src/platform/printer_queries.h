@@ -33,8 +33,4 @@ class PrinterQueries {
       const PrinterQuery& query) const = 0;
 };
 
-// The machine's own answers: where the query program exists it is run as given; elsewhere the
-// native print system and serial devices answer in the same shape.
-[[nodiscard]] std::unique_ptr<PrinterQueries> system_printer_queries();
-
 }  // namespace quorvane::platform

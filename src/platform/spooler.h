@@ -167,7 +167,4 @@ class Spooler {
   [[nodiscard]] virtual std::optional<std::string> error_message(std::uint32_t code) const = 0;
 };
 
-// The machine's spooler.
-[[nodiscard]] std::unique_ptr<Spooler> system_spooler();
-
 }  // namespace quorvane::platform

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/byte_stream.h"
 
 namespace quorvane::platform {
 
@@ -16,10 +18,8 @@ void use_raw_standard_streams();
 // drops the bytes.
 void hold_missing_standard_streams();
 
-// Waits until `fd` can be read, or written when `for_writing`. The browser may hand over a
-// non-blocking pipe, which answers "try again" while the next request is still on its way.
-// Fails with the operating system's error text.
-[[nodiscard]] std::expected<void, std::string> wait_until_stream_ready(int fd, bool for_writing);
+// The process's standard input and output as one byte stream.
+[[nodiscard]] std::unique_ptr<ByteStream> standard_byte_stream();
 
 // The process's arguments as UTF-8 texts, its own path first, or none when one of them is not
 // valid Unicode text.

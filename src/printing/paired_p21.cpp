@@ -67,10 +67,6 @@ std::vector<PairedP21> list_paired_p21(const platform::PrinterQueries& queries) 
   return keep_valid_com_ports(std::move(*ports));
 }
 
-std::vector<PairedP21> list_paired_p21() {
-  return list_paired_p21(*platform::system_printer_queries());
-}
-
 std::vector<PairedP21> keep_valid_com_ports(std::vector<PairedP21> ports) {
   std::erase_if(ports, [](const PairedP21& port) { return !com_port_number(port.address); });
   return ports;

@@ -21,7 +21,6 @@ struct PairedP21 {
 // The paired ports of the moment whose address is a valid COM port name, in the query's order.
 // Any failure of the query gives an empty list, never an error.
 [[nodiscard]] std::vector<PairedP21> list_paired_p21(const platform::PrinterQueries& queries);
-[[nodiscard]] std::vector<PairedP21> list_paired_p21();
 
 // Keeps, in order, the entries whose address has a com_port_number.
 [[nodiscard]] std::vector<PairedP21> keep_valid_com_ports(std::vector<PairedP21> ports);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "platform/printer_queries.h"
 #include "platform/serial_port.h"
@@ -8,21 +9,24 @@
 
 namespace quorvane {
 
-// The operating-system services that printing uses. Callers normally take the machine's own
-// from SystemPrintPlatform; tests hand in their own.
+// The operating-system services that printing uses, lent by whoever put the program (or the
+// test) together.
 struct PrintPlatform {
   platform::Spooler& spooler;
   const platform::PrinterQueries& queries;
   const platform::SerialPorts& serial_ports;
 };
 
-// The machine's spooler, printer queries and serial ports, for as long as this object lives.
-class SystemPrintPlatform {
+// A spooler, printer queries and serial ports held together, lent as a PrintPlatform for as long
+// as this object lives.
+class OwnedPrintPlatform {
  public:
-  SystemPrintPlatform()
-      : spooler_(platform::system_spooler()),
-        queries_(platform::system_printer_queries()),
-        serial_ports_(platform::system_serial_ports()) {}
+  OwnedPrintPlatform(std::unique_ptr<platform::Spooler> spooler,
+                     std::unique_ptr<platform::PrinterQueries> queries,
+                     std::unique_ptr<platform::SerialPorts> serial_ports)
+      : spooler_(std::move(spooler)),
+        queries_(std::move(queries)),
+        serial_ports_(std::move(serial_ports)) {}
 
   [[nodiscard]] PrintPlatform get() const { return {*spooler_, *queries_, *serial_ports_}; }
 

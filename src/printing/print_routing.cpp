@@ -29,10 +29,4 @@ void prepare_print_route(const AppSettings& settings, const PrintPlatform& platf
   if (settings.printerName && !names_p21(*settings.printerName)) platform.spooler.prepare();
 }
 
-std::expected<std::string, PrintError> route_print_job(const std::filesystem::path& label_file,
-                                                       const AppSettings& settings) {
-  SystemPrintPlatform platform;
-  return route_print_job(label_file, settings, platform.get());
-}
-
 }  // namespace quorvane

@@ -22,7 +22,5 @@ namespace quorvane {
 // Tells the path that route_print_job will take for these settings that a print is coming, so
 // that it can get ready while the label is drawn. Changes nothing a print then reports.
 void prepare_print_route(const AppSettings& settings, const PrintPlatform& platform);
-[[nodiscard]] std::expected<std::string, PrintError> route_print_job(
-    const std::filesystem::path& label_file, const AppSettings& settings);
 
 }  // namespace quorvane

@@ -75,10 +75,6 @@ std::expected<std::vector<PrinterEntry>, PrintError> list_printers(
   return entries;
 }
 
-std::expected<std::vector<PrinterEntry>, PrintError> list_printers() {
-  return list_printers(*platform::system_printer_queries());
-}
-
 std::expected<std::vector<PrinterEntry>, PrintError> collect_windows_printers(
     std::span<const json::Value> values) {
   std::vector<PrinterEntry> entries;

@@ -25,7 +25,6 @@ struct WindowsPrinter {
 // is listed either. Nothing is cached: every call runs both queries afresh.
 [[nodiscard]] std::expected<std::vector<PrinterEntry>, PrintError> list_printers(
     const platform::PrinterQueries& queries);
-[[nodiscard]] std::expected<std::vector<PrinterEntry>, PrintError> list_printers();
 
 // Reads each value as a WindowsPrinter (an object with "Name" and "Default", or an array of the
 // two); the first that does not fit fails the whole list with the JSON reader's text.

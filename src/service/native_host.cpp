@@ -1,14 +1,11 @@
 #include "service/native_host.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
+#include <utility>
+#include <variant>
 #include <vector>
 
-#include "base/os_error.h"
 #include "platform/standard_streams.h"
 #include "service/request_decoder.h"
 #include "service/request_dispatch.h"
@@ -21,54 +18,21 @@ constexpr std::size_t kReplyLimit = 1'048'576;
 
 enum class ReadEnd { Complete, EndOfInput };
 
-// Reads exactly `buffer.size()` bytes, collecting short reads and retrying interrupted ones. A
-// missing input handle counts as the end of input.
-std::expected<ReadEnd, std::string> read_exact(int fd, std::span<char> buffer, std::size_t& got) {
-  got = 0;
+// Reads exactly `buffer.size()` bytes, collecting short reads.
+std::expected<ReadEnd, std::string> read_exact(platform::ByteStream& stream, std::span<char> buffer) {
+  std::size_t got = 0;
   while (got < buffer.size()) {
-    const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-    if (n > 0) {
-      got += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      return ReadEnd::EndOfInput;
-    } else if (errno == EINTR) {
-      continue;
-    } else if (errno == EAGAIN) {
-      if (auto ready = platform::wait_until_stream_ready(fd, false); !ready) return std::unexpected(ready.error());
-    } else if (errno == EBADF || errno == EPIPE) {
-      return ReadEnd::EndOfInput;
-    } else {
-      return std::unexpected(last_os_error_text());
-    }
+    auto read = stream.read_some(buffer.subspan(got));
+    if (!read) return std::unexpected(std::move(read.error()));
+    if (std::holds_alternative<platform::EndOfInput>(*read)) return ReadEnd::EndOfInput;
+    got += std::get<std::size_t>(*read);
   }
   return ReadEnd::Complete;
 }
 
-// Writes every byte, retrying interrupted and partial writes. With no output handle the bytes
-// are dropped silently, as if written.
-std::expected<void, std::string> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      return std::unexpected(os_error_text(EIO));
-    } else if (errno == EINTR) {
-      continue;
-    } else if (errno == EAGAIN) {
-      if (auto ready = platform::wait_until_stream_ready(fd, true); !ready) return ready;
-    } else if (errno == EBADF) {
-      return {};
-    } else {
-      return std::unexpected(last_os_error_text());
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
-std::expected<void, std::string> write_native_message(int output_fd,
+std::expected<void, std::string> write_native_message(platform::ByteStream& stream,
                                                       const ServiceResponse& response) {
   std::string body = serialize_response(response);
   if (body.size() >= kReplyLimit) {
@@ -81,19 +45,18 @@ std::expected<void, std::string> write_native_message(int output_fd,
   const std::array<char, 4> prefix = {
       static_cast<char>(length & 0xFF), static_cast<char>((length >> 8) & 0xFF),
       static_cast<char>((length >> 16) & 0xFF), static_cast<char>((length >> 24) & 0xFF)};
-  // Writes go straight to the descriptor, so a written frame is already flushed.
-  if (auto written = write_all(output_fd, std::string_view(prefix.data(), prefix.size())); !written) {
+  // Nothing is buffered on the way, so a written frame is already flushed.
+  if (auto written = stream.write_all(std::string_view(prefix.data(), prefix.size())); !written) {
     return written;
   }
-  return write_all(output_fd, body);
+  return stream.write_all(body);
 }
 
-std::expected<void, std::string> run_native_host_loop(int input_fd, int output_fd,
+std::expected<void, std::string> run_native_host_loop(platform::ByteStream& stream,
                                                       const RequestAnswerer& answer) {
   while (true) {
     std::array<char, 4> prefix{};
-    std::size_t got = 0;
-    auto prefix_read = read_exact(input_fd, prefix, got);
+    auto prefix_read = read_exact(stream, prefix);
     if (!prefix_read) {
       return std::unexpected(prefix_read.error());
     }
@@ -105,11 +68,11 @@ std::expected<void, std::string> run_native_host_loop(int input_fd, int output_f
                                  static_cast<std::uint32_t>(static_cast<unsigned char>(prefix[2])) << 16 |
                                  static_cast<std::uint32_t>(static_cast<unsigned char>(prefix[3])) << 24;
     if (length == 0 || length > kRequestLimit) {
-      return write_native_message(output_fd,
+      return write_native_message(stream,
                                   error_response("INVALID_MESSAGE", "Native message length is invalid"));
     }
     std::vector<char> body(length);
-    auto body_read = read_exact(input_fd, body, got);
+    auto body_read = read_exact(stream, body);
     if (!body_read) {
       return std::unexpected(body_read.error());
     }
@@ -118,20 +81,21 @@ std::expected<void, std::string> run_native_host_loop(int input_fd, int output_f
     }
     const ServiceResponse reply = answer(body);
     body = {};
-    if (auto written = write_native_message(output_fd, reply); !written) {
+    if (auto written = write_native_message(stream, reply); !written) {
       return written;
     }
   }
 }
 
 std::expected<void, std::string> run_native_host(const StoreLocation& store,
+                                                 const PrintPlatform& print_platform,
                                                  const SetupWindowOpener& open_setup_window) {
   // A browser that closes the reply pipe must end the loop with an error, not kill the process.
   platform::use_raw_standard_streams();
   platform::hold_missing_standard_streams();
-  const SystemPrintPlatform system_platform;
-  const ServiceEnvironment environment{store, system_platform.get(), open_setup_window};
-  return run_native_host_loop(STDIN_FILENO, STDOUT_FILENO, [&](std::span<const char> body) {
+  const ServiceEnvironment environment{store, print_platform, open_setup_window};
+  const auto stream = platform::standard_byte_stream();
+  return run_native_host_loop(*stream, [&](std::span<const char> body) {
     auto request = parse_native_request(body);
     if (!request) {
       return error_response("INVALID_MESSAGE", request.error().text());

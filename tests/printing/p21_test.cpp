@@ -8,11 +8,11 @@
 #include "fakes.h"
 #include "label_files.h"
 #include "p21_reply_cases.h"
-#include "platform/linux/printer_queries_linux.h"
 #include "platform/linux/serial_port_linux.h"
 #include "printing/p21_exchange.h"
 #include "printing/p21_job.h"
 #include "printing/p21_status.h"
+#include "support/linux/cups_print_platform.h"
 #include "support/p21_simulator.h"
 #include "support/temp_dir.h"
 
@@ -33,7 +33,7 @@ constexpr const char* kPortNotFound =
 class P21Test : public ::testing::Test {
  protected:
   P21Test()
-      : queries_(platform::linux_printer_queries(devices_.path())),
+      : queries_(testing::cups_printer_queries(devices_.path())),
         ports_(platform::rfcomm_serial_ports(devices_.path())) {
     simulator_.link_as_com_port(devices_.path(), 5);
   }
@@ -244,7 +244,7 @@ TEST_F(P21Test, EveryReplyCaseEndsAsTheTableSays) {
     simulator.link_as_com_port(devices.path(), 5);
     simulator.set_default_reply(row.default_reply);
     simulator.queue_replies(row.replies);
-    auto queries = platform::linux_printer_queries(devices.path());
+    auto queries = testing::cups_printer_queries(devices.path());
     auto ports = platform::rfcomm_serial_ports(devices.path());
     auto started = std::chrono::steady_clock::now();
     auto result = print_p21_label(file, "COM5", p21_settings(), PrintPlatform{spooler_, *queries, *ports});

@@ -1,48 +1,35 @@
 #include "service/native_host.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
+#include "support/fake_byte_stream.h"
 #include "support/host_process.h"
-#include "support/temp_dir.h"
 
 namespace quorvane {
 namespace {
 
 const auto& frame = testing::native_frame;
 
-// Runs the loop with `input` as its whole standard input; the answerer echoes each body's size.
+// The loop on an in-memory conversation; the answerer echoes each body's size.
 struct HostRun {
   std::expected<void, std::string> result;
-  std::string output;
   std::vector<std::size_t> bodies_seen;
 };
 
-HostRun run_host(const std::string& input, const RequestAnswerer* custom = nullptr) {
-  testing::TempDir dir;
-  const auto in_path = dir.path() / "in";
-  const auto out_path = dir.path() / "out";
-  std::ofstream(in_path, std::ios::binary) << input;
-  const int in_fd = ::open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
-  const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+HostRun run_host(testing::FakeByteStream& stream, const RequestAnswerer* custom = nullptr) {
   HostRun run;
   const RequestAnswerer echo = [&run](std::span<const char> body) {
     run.bodies_seen.push_back(body.size());
     return job_response(std::nullopt, "ready", std::to_string(body.size()));
   };
-  run.result = run_native_host_loop(in_fd, out_fd, custom != nullptr ? *custom : echo);
-  ::close(in_fd);
-  ::close(out_fd);
-  std::ifstream out(out_path, std::ios::binary);
-  run.output.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+  run.result = run_native_host_loop(stream, custom != nullptr ? *custom : echo);
   return run;
+}
+
+std::string echo_reply(std::size_t size) {
+  return frame(R"({"ok":true,"status":"ready","message":")" + std::to_string(size) + "\"}");
 }
 
 const std::string kInvalidLength = frame(
@@ -51,9 +38,10 @@ const std::string kInvalidLength = frame(
 TEST(NativeHost, InputEndingBeforeALengthEndsQuietly) {
   for (const std::string& input : {std::string(), std::string("\x01"), std::string("\x01\x00", 2),
                                   std::string("\x01\x00\x00", 3)}) {
-    const auto run = run_host(input);
+    testing::FakeByteStream stream(input);
+    const auto run = run_host(stream);
     EXPECT_TRUE(run.result.has_value()) << input.size() << " length bytes";
-    EXPECT_EQ(run.output, "") << input.size() << " length bytes";
+    EXPECT_EQ(stream.output, "") << input.size() << " length bytes";
   }
 }
 
@@ -68,33 +56,90 @@ TEST(NativeHost, InvalidLengthIsAnsweredOnceAndNothingAfterItIsRead) {
       {"largest length", std::string("\xff\xff\xff\xff", 4)},
   };
   for (const auto& row : cases) {
-    const auto run = run_host(row.length + frame("{}"));
+    testing::FakeByteStream stream(row.length + frame("{}"));
+    const auto run = run_host(stream);
     EXPECT_TRUE(run.result.has_value()) << row.description;
-    EXPECT_EQ(run.output, kInvalidLength) << row.description;
+    EXPECT_EQ(stream.output, kInvalidLength) << row.description;
     EXPECT_TRUE(run.bodies_seen.empty()) << row.description;
+    EXPECT_EQ(stream.consumed, 4U) << row.description;
   }
   EXPECT_EQ(kInvalidLength.substr(0, 4), std::string("\x64\x00\x00\x00", 4));
 }
 
 TEST(NativeHost, LargestRequestIsReadWhole) {
-  const auto run = run_host(frame(std::string(1'048'576, ' ')));
+  testing::FakeByteStream stream(frame(std::string(1'048'576, ' ')));
+  const auto run = run_host(stream);
   ASSERT_TRUE(run.result.has_value()) << run.result.error();
-  ASSERT_EQ(run.bodies_seen.size(), 1U);
-  EXPECT_EQ(run.bodies_seen[0], 1'048'576U);
+  EXPECT_EQ(run.bodies_seen, std::vector<std::size_t>{1'048'576U});
 }
 
-TEST(NativeHost, TruncatedBodyEndsWithoutReply) {
-  const auto run = run_host(frame("{}") + frame("12345").substr(0, 7));
-  ASSERT_FALSE(run.result.has_value());
-  EXPECT_EQ(run.result.error(), "failed to fill whole buffer");
-  EXPECT_EQ(run.output, frame(R"({"ok":true,"status":"ready","message":"2"})"));
+TEST(NativeHost, ShortReadsAreCollectedIntoWholeFrames) {
+  // Every split of the length and the body: one byte at a time, and pieces that straddle frames.
+  for (const std::size_t read_size : {std::size_t{1}, std::size_t{3}, std::size_t{5}}) {
+    testing::FakeByteStream stream(frame("a") + frame("bcdefgh") + frame("ij"));
+    stream.read_size = read_size;
+    const auto run = run_host(stream);
+    ASSERT_TRUE(run.result.has_value()) << read_size;
+    EXPECT_EQ(run.bodies_seen, (std::vector<std::size_t>{1, 7, 2})) << read_size;
+    EXPECT_EQ(stream.output, echo_reply(1) + echo_reply(7) + echo_reply(2)) << read_size;
+  }
+}
+
+TEST(NativeHost, InputEndingInsideABodyEndsWithoutReply) {
+  for (const std::size_t body_bytes : {std::size_t{0}, std::size_t{1}, std::size_t{4}}) {
+    testing::FakeByteStream stream(frame("{}") + frame("12345").substr(0, 4 + body_bytes));
+    stream.read_size = 2;
+    const auto run = run_host(stream);
+    ASSERT_FALSE(run.result.has_value()) << body_bytes;
+    EXPECT_EQ(run.result.error(), "failed to fill whole buffer") << body_bytes;
+    EXPECT_EQ(stream.output, echo_reply(2)) << body_bytes;
+  }
+}
+
+TEST(NativeHost, FailedReadEndsTheLoopWithItsText) {
+  struct Case {
+    const char* description;
+    std::string input;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"between frames", frame("{}"), echo_reply(2)},
+      {"inside a length", frame("{}") + "\x02\x00", echo_reply(2)},
+      {"inside a body", frame("{}") + frame("abc").substr(0, 5), echo_reply(2)},
+  };
+  for (const auto& row : cases) {
+    testing::FakeByteStream stream(row.input);
+    stream.read_failure = "Input/output error (os error 5)";
+    const auto run = run_host(stream);
+    EXPECT_EQ(run.result, std::unexpected(std::string("Input/output error (os error 5)")))
+        << row.description;
+    EXPECT_EQ(stream.output, row.output) << row.description;
+  }
+}
+
+TEST(NativeHost, FailedWriteEndsTheLoopWithItsText) {
+  // The reply to the first frame fails in its length or in its body; the second frame is not read.
+  for (const std::size_t write_limit : {std::size_t{0}, std::size_t{2}, std::size_t{4}, std::size_t{10}}) {
+    testing::FakeByteStream stream(frame("ab") + frame("cd"));
+    stream.write_limit = write_limit;
+    const auto run = run_host(stream);
+    EXPECT_EQ(run.result, std::unexpected(std::string("Broken pipe (os error 32)"))) << write_limit;
+    EXPECT_EQ(run.bodies_seen, std::vector<std::size_t>{2}) << write_limit;
+    EXPECT_EQ(stream.output, echo_reply(2).substr(0, write_limit)) << write_limit;
+  }
+}
+
+TEST(NativeHost, FailedAnswerToAnInvalidLengthIsReported) {
+  testing::FakeByteStream stream(std::string("\x00\x00\x00\x00", 4));
+  stream.write_limit = 0;
+  EXPECT_EQ(run_host(stream).result, std::unexpected(std::string("Broken pipe (os error 32)")));
 }
 
 TEST(NativeHost, BackToBackFramesAreAnsweredInOrder) {
-  const auto run = run_host(frame("a") + frame("bcd"));
+  testing::FakeByteStream stream(frame("a") + frame("bcd"));
+  const auto run = run_host(stream);
   ASSERT_TRUE(run.result.has_value());
-  EXPECT_EQ(run.output, frame(R"({"ok":true,"status":"ready","message":"1"})") +
-                            frame(R"({"ok":true,"status":"ready","message":"3"})"));
+  EXPECT_EQ(stream.output, echo_reply(1) + echo_reply(3));
 }
 
 TEST(NativeHost, ReplyReachingTheLimitIsReplacedButOneByteLessGoesOut) {
@@ -104,33 +149,17 @@ TEST(NativeHost, ReplyReachingTheLimitIsReplacedButOneByteLessGoesOut) {
     const RequestAnswerer big = [&](std::span<const char>) {
       return job_response(std::nullopt, "ready", std::string(body_size - overhead, 'x'));
     };
-    const auto run = run_host(frame("x"), &big);
+    testing::FakeByteStream stream(frame("x"));
+    const auto run = run_host(stream, &big);
     ASSERT_TRUE(run.result.has_value());
     if (body_size < 1'048'576) {
-      EXPECT_EQ(run.output.size(), 4 + body_size);
+      EXPECT_EQ(stream.output.size(), 4 + body_size);
+      EXPECT_EQ(stream.output.substr(0, 4), std::string("\xff\xff\x0f\x00", 4));
     } else {
-      EXPECT_EQ(run.output,
+      EXPECT_EQ(stream.output,
                 frame(R"({"ok":false,"status":"failed","code":"RESPONSE_TOO_LARGE","message":"Saved settings are too large. Remove the old logo in the print helper and upload it again in the extension."})"));
     }
   }
-}
-
-TEST(NativeHost, ClosedReplyPipeEndsTheLoopWithTheSystemText) {
-  std::signal(SIGPIPE, SIG_IGN);
-  testing::TempDir dir;
-  const auto in_path = dir.path() / "in";
-  std::ofstream(in_path, std::ios::binary) << frame("{}");
-  const int in_fd = ::open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
-  int fds[2];
-  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-  ::close(fds[0]);
-  const auto result = run_native_host_loop(in_fd, fds[1], [](std::span<const char>) {
-    return job_response(std::nullopt, "ready", std::nullopt);
-  });
-  ::close(fds[1]);
-  ::close(in_fd);
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "Broken pipe (os error 32)");
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/linux/printer_queries_linux.h"
-#include "platform/linux/serial_port_linux.h"
 #include "service/request_dispatch.h"
 #include "store/job_journal.h"
 #include "store/store.h"
+#include "support/linux/cups_print_platform.h"
 #include "support/p21_simulator.h"
 #include "support/temp_dir.h"
 
@@ -15,14 +14,13 @@ namespace {
 class P21Print : public ::testing::Test {
  protected:
   P21Print()
-      : queries_(platform::linux_printer_queries(devices_.path())),
-        ports_(platform::rfcomm_serial_ports(devices_.path())) {
+      : cups_(testing::cups_print_platform(devices_.path())) {
     simulator_.link_as_com_port(devices_.path(), 3);
   }
 
   ServiceResponse handle(NativeRequest request) {
     const ServiceEnvironment environment{
-        home_.store_location(), PrintPlatform{system_.get().spooler, *queries_, *ports_},
+        home_.store_location(), cups_.get(),
         [] { return std::expected<void, std::string>(std::unexpected(std::string("not here"))); }};
     return handle_request(std::move(request), environment);
   }
@@ -43,9 +41,7 @@ class P21Print : public ::testing::Test {
   testing::TempHome home_;
   testing::TempDir devices_;
   testing::P21Simulator simulator_;
-  SystemPrintPlatform system_;
-  std::unique_ptr<platform::PrinterQueries> queries_;
-  std::unique_ptr<platform::SerialPorts> ports_;
+  OwnedPrintPlatform cups_;
 };
 
 TEST_F(P21Print, LabelIsSentToThePairedPortAndJournaled) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "printing/fake_spooler.h"
 #include "printing/fakes.h"
 #include "store/store.h"
 #include "support/os_failures.h"
@@ -16,7 +17,7 @@ class RequestDispatch : public ::testing::Test {
  protected:
   ServiceResponse handle(NativeRequest request) {
     const ServiceEnvironment environment{
-        home_.store_location(), PrintPlatform{system_.get().spooler, queries_, system_.get().serial_ports},
+        home_.store_location(), PrintPlatform{spooler_, queries_, ports_},
         [this]() -> std::expected<void, std::string> {
           ++setup_windows_started_;
           if (setup_window_error_) return std::unexpected(*setup_window_error_);
@@ -50,8 +51,10 @@ class RequestDispatch : public ::testing::Test {
   }
 
   testing::TempHome home_;
-  SystemPrintPlatform system_;
+  // None of these requests prints.
+  testing::FakeSpooler spooler_;
   testing::FakeQueries queries_;
+  testing::FakeSerialPorts ports_;
   int setup_windows_started_ = 0;
   std::optional<std::string> setup_window_error_;
 };

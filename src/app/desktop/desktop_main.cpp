@@ -8,9 +8,9 @@
 
 #include "app/desktop/desktop_main.h"
 #include "app/exit_codes.h"
-#include "app/stack_thread.h"
 #include "app/standard_error.h"
-#include "printing/print_platform.h"
+#include "app/system_print_platform.h"
+#include "platform/stack_thread.h"
 #include "service/request_dispatch.h"
 #include "shell/app_context.h"
 #include "shell/desktop_application.h"
@@ -43,8 +43,9 @@ int run_desktop_application() {
   };
 
   std::optional<std::expected<AppContext, std::string>> context;
-  auto thread = run_on_thread_with_stack(kContextThreadStackSize, "create-context",
-                                         [&context] { context = generate_app_context(); });
+  auto thread = platform::run_on_thread_with_stack(
+      platform::kContextThreadStackSize, "create-context",
+      [&context] { context = generate_app_context(); });
   if (!thread) {
     write_error_line("unable to create thread with 8MiB stack: " + thread.error());
     return kCannotStartExitCode;

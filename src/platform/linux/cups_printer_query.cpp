@@ -138,6 +138,4 @@ ProcessOutput cups_printer_query(std::chrono::milliseconds answer_timeout) {
   return output;
 }
 
-ProcessOutput cups_printer_query() { return cups_printer_query(std::chrono::seconds(60)); }
-
 }  // namespace quorvane::platform

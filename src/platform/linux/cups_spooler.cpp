@@ -663,7 +663,4 @@ std::unique_ptr<Spooler> cups_spooler(std::chrono::milliseconds answer_timeout) 
   return std::make_unique<CupsSpooler>(answer_timeout);
 }
 
-// CUPS's own wait for an answer.
-std::unique_ptr<Spooler> system_spooler() { return cups_spooler(std::chrono::seconds(60)); }
-
 }  // namespace quorvane::platform

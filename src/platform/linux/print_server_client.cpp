@@ -1,13 +1,11 @@
-// The spooler and printer query as the program sees them: each call goes to the print-server
-// module, loaded at the first call that needs it. Without the module every call fails with the
-// reason, the way an unreachable spooler would.
+#include "platform/linux/print_server_client.h"
+
 #include <future>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "platform/linux/print_server_module.h"
-#include "platform/linux/printer_queries_linux.h"
 #include "platform/program_module.h"
 
 namespace quorvane::platform {
@@ -149,9 +147,9 @@ class ModuleSpooler final : public Spooler {
 
 }  // namespace
 
-std::unique_ptr<Spooler> system_spooler() { return std::make_unique<ModuleSpooler>(); }
+std::unique_ptr<Spooler> print_server_module_spooler() { return std::make_unique<ModuleSpooler>(); }
 
-ProcessOutput cups_printer_query() {
+ProcessOutput print_server_module_printer_query() {
   auto server = PrintServer::load();
   if (!server) {
     return ProcessOutput{.exit_code = 1, .standard_output = {}, .standard_error = server.error() + "\n"};

@@ -1,14 +1,22 @@
-// The entry of the print-server module: the spooler and printer query on CUPS.
+// The entry of the print-server module: the spooler and printer query on CUPS, in the module's
+// process, with CUPS's own wait for each answer.
 #include "platform/linux/print_server_module.h"
 
+#include "platform/linux/cups_spooler_linux.h"
 #include "platform/linux/printer_queries_linux.h"
 
 namespace {
 
-constexpr quorvane::platform::PrintServerFunctions kFunctions = {
-    &quorvane::platform::system_spooler,
-    static_cast<quorvane::platform::ProcessOutput (*)()>(&quorvane::platform::cups_printer_query),
-};
+std::unique_ptr<quorvane::platform::Spooler> make_cups_spooler() {
+  return quorvane::platform::cups_spooler(quorvane::platform::kCupsAnswerTimeout);
+}
+
+quorvane::platform::ProcessOutput list_cups_printers() {
+  return quorvane::platform::cups_printer_query(quorvane::platform::kCupsAnswerTimeout);
+}
+
+constexpr quorvane::platform::PrintServerFunctions kFunctions = {&make_cups_spooler,
+                                                                 &list_cups_printers};
 
 }  // namespace
 

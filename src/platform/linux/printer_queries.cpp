@@ -6,16 +6,17 @@ namespace quorvane::platform {
 namespace {
 
 // The invocation's program and script are meant for the Windows shell; here the same questions
-// are answered from CUPS and the RFCOMM devices.
+// are answered by the system printer listing given and the RFCOMM devices.
 class LinuxPrinterQueries final : public PrinterQueries {
  public:
-  explicit LinuxPrinterQueries(std::filesystem::path device_folder)
-      : device_folder_(std::move(device_folder)) {}
+  LinuxPrinterQueries(SystemPrinterListing list_system_printers, std::filesystem::path device_folder)
+      : list_system_printers_(std::move(list_system_printers)),
+        device_folder_(std::move(device_folder)) {}
 
   std::expected<ProcessOutput, std::string> run(const PrinterQuery& query) const override {
     switch (query.kind) {
       case PrinterQueryKind::SystemPrinters:
-        return cups_printer_query();
+        return list_system_printers_();
       case PrinterQueryKind::PairedSerialPorts:
         return rfcomm_port_query(device_folder_);
     }
@@ -23,15 +24,16 @@ class LinuxPrinterQueries final : public PrinterQueries {
   }
 
  private:
+  SystemPrinterListing list_system_printers_;
   std::filesystem::path device_folder_;
 };
 
 }  // namespace
 
-std::unique_ptr<PrinterQueries> linux_printer_queries(std::filesystem::path device_folder) {
-  return std::make_unique<LinuxPrinterQueries>(std::move(device_folder));
+std::unique_ptr<PrinterQueries> linux_printer_queries(SystemPrinterListing list_system_printers,
+                                                      std::filesystem::path device_folder) {
+  return std::make_unique<LinuxPrinterQueries>(std::move(list_system_printers),
+                                               std::move(device_folder));
 }
-
-std::unique_ptr<PrinterQueries> system_printer_queries() { return linux_printer_queries("/dev"); }
 
 }  // namespace quorvane::platform

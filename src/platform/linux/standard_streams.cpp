@@ -1,25 +1,20 @@
 #include "platform/standard_streams.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 
-#include "base/os_error.h"
 #include "base/unicode.h"
+#include "platform/linux/descriptor_stream.h"
 
 namespace quorvane::platform {
 
 void use_raw_standard_streams() { std::signal(SIGPIPE, SIG_IGN); }
 
-std::expected<void, std::string> wait_until_stream_ready(int fd, bool for_writing) {
-  pollfd ready{fd, static_cast<short>(for_writing ? POLLOUT : POLLIN), 0};
-  while (::poll(&ready, 1, -1) < 0) {
-    if (errno != EINTR) return std::unexpected(os_error_text(errno));
-  }
-  return {};
+std::unique_ptr<ByteStream> standard_byte_stream() {
+  return descriptor_stream(STDIN_FILENO, STDOUT_FILENO);
 }
 
 void hold_missing_standard_streams() {

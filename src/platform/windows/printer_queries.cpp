@@ -1,4 +1,4 @@
-#include "platform/printer_queries.h"
+#include "platform/windows/system_print_services.h"
 
 #include <utility>
 

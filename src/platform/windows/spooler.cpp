@@ -1,4 +1,4 @@
-#include "platform/spooler.h"
+#include "platform/windows/system_print_services.h"
 
 #include <windows.h>
 #include <winspool.h>

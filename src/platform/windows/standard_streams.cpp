@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include "base/windows/wide_text.h"
+#include "platform/windows/handle_stream.h"
 
 namespace quorvane::platform {
 
@@ -14,15 +15,11 @@ void use_raw_standard_streams() {
   for (const int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
 }
 
-// Anonymous pipes are blocking on Windows, so "try again" does not come; should it, the next
-// attempt waits a moment instead of spinning.
-std::expected<void, std::string> wait_until_stream_ready(int, bool) {
-  Sleep(1);
-  return {};
+std::unique_ptr<ByteStream> standard_byte_stream() {
+  return handle_stream(::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-// The program opens its files as Win32 handles, never as C runtime descriptors, so nothing can
-// take the place of a missing standard stream: its descriptor keeps failing with EBADF.
+// Opening a file never changes the standard handles, so a missing one stays missing by itself.
 void hold_missing_standard_streams() {}
 
 std::optional<std::vector<std::string>> program_arguments(int, char**) {

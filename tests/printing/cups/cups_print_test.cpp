@@ -23,6 +23,7 @@
 #include "printing/printer_list.h"
 #include "printing/windows_spooler_print.h"
 #include "support/cups_capture.h"
+#include "support/linux/cups_print_platform.h"
 #include "support/local_socket.h"
 #include "support/temp_dir.h"
 
@@ -52,6 +53,13 @@ Page decode_page(const std::vector<std::uint8_t>& png) {
 }
 
 // The job id at the end of "Windows spooler: {queue}; job {id}".
+// Prints as the program does, on a platform made afresh for this print.
+std::expected<std::string, PrintError> print_on_cups(const std::filesystem::path& label_file,
+                                                     const AppSettings& settings) {
+  const OwnedPrintPlatform platform = testing::cups_print_platform("/dev");
+  return route_print_job(label_file, settings, platform.get());
+}
+
 int job_id_of(const std::string& reference, const std::string& queue) {
   std::string prefix = "Windows spooler: " + queue + "; job ";
   if (!reference.starts_with(prefix)) return 0;
@@ -92,7 +100,7 @@ TEST_F(CupsPrintTest, ALabelArrivesAsOnePngPageOfTheCustomSize) {
   };
   for (const Row& row : rows) {
     auto reference =
-        route_print_job(label(row.label_width, row.label_height), settings(row.queue, row.width_in, row.height_in));
+        print_on_cups(label(row.label_width, row.label_height), settings(row.queue, row.width_in, row.height_in));
     ASSERT_TRUE(reference.has_value()) << row.description << ": " << reference.error().text();
     int job_id = job_id_of(*reference, row.queue);
     ASSERT_GT(job_id, 0) << row.description << ": " << *reference;
@@ -135,7 +143,7 @@ TEST_F(CupsPrintTest, OnlyNamesThePrintServerKnowsArePrinted) {
       {"/Copy", kMissing},
   };
   for (const Row& row : rows) {
-    auto result = route_print_job(label(406, 203), settings(row.name, 2.0F, 1.0F));
+    auto result = print_on_cups(label(406, 203), settings(row.name, 2.0F, 1.0F));
     if (row.failure) {
       ASSERT_FALSE(result.has_value()) << row.name << ": " << *result;
       EXPECT_EQ(result.error().text(), *row.failure) << row.name;
@@ -160,7 +168,7 @@ TEST_F(CupsPrintTest, ADeviceContextDrawsAtTheResolutionOfTheQueueItNames) {
       {u"Quorvane_Label", u"Quorvane_Raw", 300},
       {u"Quorvane_Raw", u"Quorvane_Label", 203},
   };
-  auto spooler = platform::system_spooler();
+  auto spooler = platform::cups_spooler(platform::kCupsAnswerTimeout);
   platform::DeviceMode mode{};
   mode.dmFields = platform::kDmPaperWidth | platform::kDmPaperLength;
   mode.dmPaperWidth = 508;
@@ -197,7 +205,7 @@ TEST_F(CupsPrintTest, APageKeepsItsColours) {
   mode.dmPaperWidth = 508;
   mode.dmPaperLength = 254;
   for (const Row& row : rows) {
-    auto spooler = platform::system_spooler();
+    auto spooler = platform::cups_spooler(platform::kCupsAnswerTimeout);
     platform::DeviceContext dc = spooler->create_dc(u"WINSPOOL", u"Quorvane_Label", &mode);
     ASSERT_NE(dc, 0U) << row.description;
     platform::DocInfo info{sizeof(platform::DocInfo), u"Quorvane", nullptr, nullptr, 0};
@@ -248,7 +256,7 @@ TEST_F(CupsPrintTest, APageKeepsItsColours) {
 }
 
 TEST_F(CupsPrintTest, AnAbortedDocumentCancelsItsJob) {
-  auto spooler = platform::system_spooler();
+  auto spooler = platform::cups_spooler(platform::kCupsAnswerTimeout);
   const char16_t* queue = u"Quorvane_Label";
   platform::DeviceContext dc = spooler->create_dc(u"WINSPOOL", queue, nullptr);
   ASSERT_NE(dc, 0U);
@@ -273,14 +281,14 @@ TEST_F(CupsPrintTest, AnAbortedDocumentCancelsItsJob) {
 }
 
 TEST_F(CupsPrintTest, ThePrinterQueryListsTheQueuesAndTheDefault) {
-  platform::ProcessOutput output = platform::cups_printer_query();
+  platform::ProcessOutput output = platform::cups_printer_query(platform::kCupsAnswerTimeout);
   ASSERT_EQ(output.exit_code, 0) << output.standard_error;
   auto value = json::parse_value(output.standard_output);
   ASSERT_TRUE(value.has_value()) << value.error().text();
   // Printers found on the network may be listed too.
   ASSERT_TRUE(value->is_array()) << output.standard_output;
 
-  auto listed = list_printers();
+  auto listed = list_printers(*testing::cups_printer_queries("/dev"));
   ASSERT_TRUE(listed.has_value()) << listed.error().text();
   auto contains = [&](const PrinterEntry& entry) {
     return std::find(listed->begin(), listed->end(), entry) != listed->end();
@@ -392,8 +400,8 @@ TEST_F(CupsPrintTest, APrintServerThatFailsIsNamedAsTheCause) {
     platform::ProcessOutput output;
     std::expected<std::string, PrintError> printed;
     with_server(path, [&] {
-      output = platform::cups_printer_query();
-      printed = route_print_job(label_file, settings(kLabelQueue, 2.0F, 1.0F));
+      output = platform::cups_printer_query(platform::kCupsAnswerTimeout);
+      printed = print_on_cups(label_file, settings(kLabelQueue, 2.0F, 1.0F));
     });
     const auto is_cause = [&](const std::string& text, const std::string& prefix,
                               const std::string& suffix) {
@@ -436,8 +444,8 @@ TEST_F(CupsPrintTest, NoPrintServerMeansNoPrintersAndNoService) {
   std::expected<std::string, PrintError> printed;
   const std::filesystem::path label_file = label(406, 203);
   with_server(path, [&] {
-    output = platform::cups_printer_query();
-    printed = route_print_job(label_file, settings(kLabelQueue, 2.0F, 1.0F));
+    output = platform::cups_printer_query(platform::kCupsAnswerTimeout);
+    printed = print_on_cups(label_file, settings(kLabelQueue, 2.0F, 1.0F));
   });
   EXPECT_EQ(output, (platform::ProcessOutput{0, "", ""}));
   ASSERT_FALSE(printed.has_value());

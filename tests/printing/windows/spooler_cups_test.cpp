@@ -16,7 +16,8 @@
 #include "../paper_sizes.h"
 #include "../private_cups_test.h"
 #include "base/windows/wide_text.h"
-#include "platform/spooler.h"
+#include "platform/serial_port.h"
+#include "platform/windows/system_print_services.h"
 #include "printing/print_routing.h"
 #include "printing/windows_spooler_print.h"
 #include "support/cups_capture.h"
@@ -187,6 +188,14 @@ std::string system_message(DWORD code) {
 }
 
 // The job id at the end of "Windows spooler: {queue}; job {id}", or 0.
+// Prints as the program does, on the system's services made afresh for this print.
+std::expected<std::string, PrintError> print_on_system(const std::filesystem::path& label_file,
+                                                       const AppSettings& settings) {
+  const OwnedPrintPlatform services(platform::system_spooler(), platform::system_printer_queries(),
+                                    platform::system_serial_ports());
+  return route_print_job(label_file, settings, services.get());
+}
+
 int job_id_of(const std::string& reference, const std::string& queue) {
   std::string prefix = "Windows spooler: " + queue + "; job ";
   if (!reference.starts_with(prefix)) return 0;
@@ -334,7 +343,7 @@ TEST_F(WindowsSpoolerCupsTest, ALabelArrivesAtTheQueueAsOnePostScriptDocumentNam
   settings.printerName = kPostScriptQueue;
   settings.paperWidthIn = 2.0F;
   settings.paperHeightIn = 1.0F;
-  auto reference = route_print_job(label(406, 203), settings);
+  auto reference = print_on_system(label(406, 203), settings);
   ASSERT_TRUE(reference.has_value()) << reference.error().text();
   EXPECT_GT(job_id_of(*reference, kPostScriptQueue), 0) << *reference;
 
@@ -476,7 +485,7 @@ TEST_F(WindowsSpoolerCupsTest, AnUnknownPrinterIsTheSystemsDescriptionWithItsHre
   std::set<int> before = captured_jobs(cups_);
   AppSettings settings;
   settings.printerName = "Quorvane_Missing";
-  auto result = route_print_job(label(406, 203), settings);
+  auto result = print_on_system(label(406, 203), settings);
   ASSERT_FALSE(result.has_value()) << *result;
   EXPECT_EQ(result.error().text(),
             "print submission failed: OpenPrinterW failed: " + description + " (0x80070709)");

@@ -1,4 +1,4 @@
-#include "app/stack_thread.h"
+#include "platform/stack_thread.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-namespace quorvane {
+namespace quorvane::platform {
 namespace {
 
 TEST(StackThread, WorkRunsOnANamedThreadWithTheRequestedStackAndIsJoined) {
@@ -38,4 +38,4 @@ TEST(StackThread, ImpossibleStackSizeFailsWithTheSystemsText) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::platform

@@ -1,10 +1,10 @@
-#include "app/stack_thread.h"
+#include "platform/stack_thread.h"
 
 #include <pthread.h>
 
 #include "base/os_error.h"
 
-namespace quorvane {
+namespace quorvane::platform {
 namespace {
 
 struct ThreadStart {
@@ -37,4 +37,4 @@ std::expected<void, std::string> run_on_thread_with_stack(std::size_t stack_size
   return {};
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::platform
