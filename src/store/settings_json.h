@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "json/error.h"
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 
 namespace quorvane {
 
