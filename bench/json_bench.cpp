@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 #include "store/settings_json.h"
 
 namespace {

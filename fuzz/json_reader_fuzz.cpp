@@ -1,4 +1,4 @@
-// Arbitrary bytes through the generic reader and the buffered reader. Whatever is accepted must
+// Arbitrary bytes through the generic reader and the skipping walk. Whatever is accepted must
 // write out and read back as the same value, in both written forms.
 #include <cstddef>
 #include <cstdint>
@@ -24,12 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   Reader reader(text);
-  auto content = reader.read_content();
-  if (content) (void)reader.finish();
-
+  auto read = reader.read_value();
   Reader skipper(text);
   auto skipped = skipper.skip_value();
-  // Skipping and reading agree on what is well-formed.
-  if (skipped.has_value() != content.has_value()) std::abort();
+  // Skipping and reading agree on what is well-formed, where it ends and what is wrong.
+  if (skipped.has_value() != read.has_value()) std::abort();
+  if (skipped ? skipper.offset() != reader.offset() : !(skipped.error() == read.error())) {
+    std::abort();
+  }
+  if (read) (void)reader.finish();
   return 0;
 }

@@ -14,7 +14,7 @@
 #include "label/logo.h"
 #include "label/raster_image.h"
 #include "label/resample.h"
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "json/content_deserializer.h"
 #include "json/deserializer.h"
 #include "json/text_deserializer.h"
 #include "json/writer.h"
@@ -10,7 +9,7 @@
 namespace quorvane {
 namespace {
 
-constexpr std::array<json::FieldSpec, 7> kFields = {{
+constexpr std::array<json::RecordField, 7> kFields = {{
     {"jobId", true},
     {"showId", true},
     {"listingId", true},
@@ -20,26 +19,10 @@ constexpr std::array<json::FieldSpec, 7> kFields = {{
     {"detectedAt", true},
 }};
 
-std::string RandomLabelJob::*const kMembers[] = {
+constexpr std::array<std::string RandomLabelJob::*, 7> kMembers = {
     &RandomLabelJob::jobId,    &RandomLabelJob::showId, &RandomLabelJob::listingId,
     &RandomLabelJob::groupPrefix, &RandomLabelJob::sequence, &RandomLabelJob::code,
     &RandomLabelJob::detectedAt,
-};
-
-class JobReader final : public json::FieldTable {
- public:
-  explicit JobReader(RandomLabelJob& job)
-      : FieldTable(kFields, "struct RandomLabelJob with 7 elements"), job_(job) {}
-
-  std::expected<void, json::Error> field(std::size_t index, json::Deserializer& value) override {
-    auto text = value.read_string("a string");
-    if (!text) return std::unexpected(text.error());
-    job_.*kMembers[index] = std::move(*text);
-    return {};
-  }
-
- private:
-  RandomLabelJob& job_;
 };
 
 }  // namespace
@@ -47,7 +30,8 @@ class JobReader final : public json::FieldTable {
 std::expected<RandomLabelJob, json::Error> read_random_label_job(
     json::Deserializer& source) {
   RandomLabelJob job;
-  JobReader reader(job);
+  json::TextFieldsReader<RandomLabelJob> reader(kFields, kMembers,
+                                                "struct RandomLabelJob with 7 elements", job);
   if (auto ok = source.read_record("struct RandomLabelJob", reader); !ok) {
     return std::unexpected(ok.error());
   }
@@ -68,12 +52,6 @@ std::string serialize_job(const RandomLabelJob& job) {
 
 std::expected<RandomLabelJob, json::Error> parse_job_payload(std::string_view text) {
   return json::read_text(text, read_random_label_job);
-}
-
-std::expected<RandomLabelJob, json::Error> deserialize_random_label_job_content(
-    const json::Content& value) {
-  json::ContentDeserializer source(value);
-  return read_random_label_job(source);
 }
 
 }  // namespace quorvane

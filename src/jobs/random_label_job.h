@@ -9,7 +9,6 @@
 namespace quorvane {
 
 namespace json {
-class Content;
 class Deserializer;
 }  // namespace json
 
@@ -33,14 +32,9 @@ struct RandomLabelJob {
 // Reads a stored payload; every error carries its line and column.
 [[nodiscard]] std::expected<RandomLabelJob, json::Error> parse_job_payload(std::string_view text);
 
-// Reads a job, object or array form, from any source; the readers above and below are built on
-// it.
+// Reads a job, object or array form, from any source: a stored payload, or the `job` member of a
+// print request (whose failures carry no position).
 [[nodiscard]] std::expected<RandomLabelJob, json::Error> read_random_label_job(
     json::Deserializer& source);
-
-// Reads the `job` member of a print request as the request reader buffered it; errors carry no
-// position.
-[[nodiscard]] std::expected<RandomLabelJob, json::Error> deserialize_random_label_job_content(
-    const json::Content& value);
 
 }  // namespace quorvane

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "json/error.h"
 #include "json/number.h"
@@ -33,7 +34,7 @@ class RecordVisitor {
 };
 
 // One field of a record with a fixed member list.
-struct FieldSpec {
+struct RecordField {
   std::string_view name;
   bool required = true;
 };
@@ -43,7 +44,7 @@ struct FieldSpec {
 // "missing field". At most 64 fields.
 class FieldTable : public RecordVisitor {
  public:
-  FieldTable(std::span<const FieldSpec> fields, std::string_view short_array_expected)
+  FieldTable(std::span<const RecordField> fields, std::string_view short_array_expected)
       : fields_(fields), short_array_expected_(short_array_expected) {}
 
   std::expected<std::optional<std::size_t>, Error> key(std::string_view name) override;
@@ -54,16 +55,16 @@ class FieldTable : public RecordVisitor {
   }
 
  private:
-  std::span<const FieldSpec> fields_;
+  std::span<const RecordField> fields_;
   std::string_view short_array_expected_;
   std::uint64_t seen_ = 0;
 };
 
 using ElementReader = std::function<std::expected<void, Error>(Deserializer&)>;
 
-// A source of one value for typed readers: JSON text (errors get positions), a buffered
-// `Content` or a generic `Value` (no positions). `expected` names what the caller wanted, for
-// "invalid type: ..., expected {expected}".
+// A source of one value for typed readers: JSON text (errors get positions), text read as a
+// buffered copy of itself or a generic `Value` (no positions). `expected` names what the caller
+// wanted, for "invalid type: ..., expected {expected}".
 class Deserializer {
  public:
   virtual ~Deserializer() = default;
@@ -87,6 +88,28 @@ class Deserializer {
                                                  RecordVisitor& visitor) = 0;
   // Consumes one value of any kind.
   virtual std::expected<void, Error> skip() = 0;
+};
+
+// A record whose fields are all strings, field `i` stored in `T`'s member `members[i]`.
+template <class T>
+class TextFieldsReader final : public FieldTable {
+ public:
+  using Member = std::string T::*;
+
+  TextFieldsReader(std::span<const RecordField> fields, std::span<const Member> members,
+                   std::string_view short_array_expected, T& target)
+      : FieldTable(fields, short_array_expected), members_(members), target_(target) {}
+
+  std::expected<void, Error> field(std::size_t index, Deserializer& value) override {
+    auto text = value.read_string("a string");
+    if (!text) return std::unexpected(text.error());
+    target_.*members_[index] = std::move(*text);
+    return {};
+  }
+
+ private:
+  std::span<const Member> members_;
+  T& target_;
 };
 
 // Shared by every source: the conversions from a number met.

@@ -101,7 +101,7 @@ bool magnitude_overflows(std::string_view number) {
   return first + exponent > 0;
 }
 
-// One traversal of a whole value for skipping, building a `Value` or building a `Content`.
+// One traversal of a whole value, for skipping it or for building a `Value`.
 template <class Builder>
 class Walker {
  public:
@@ -172,12 +172,10 @@ class Walker {
     Node node = builder_.object();
     bool first = true;
     for (;;) {
-      auto more = reader_.next_member(first);
-      if (!more) return std::unexpected(more.error());
-      if (!*more) break;
-      auto name = reader_.parse_string(scratch_);
+      auto name = reader_.next_member(first, scratch_);
       if (!name) return std::unexpected(name.error());
-      auto key = builder_.key(*name);
+      if (!*name) break;
+      auto key = builder_.key(**name);
       if (auto colon = reader_.parse_colon(); !colon) return std::unexpected(colon.error());
       auto member = value();
       if (!member) return member;
@@ -219,21 +217,6 @@ struct ValueBuilder {
   void push(Node& array, Node element) { array.as_array().push_back(std::move(element)); }
   void member(Node& object, std::string key, Node value) {
     object.as_object().insert_or_assign(std::move(key), std::move(value));
-  }
-};
-
-struct ContentBuilder {
-  using Node = Content;
-  Node null() { return Content::null(); }
-  Node boolean(bool value) { return Content::boolean(value); }
-  Node number(const Number& value) { return Content::number(value); }
-  Node string(std::string_view text) { return Content::string(std::string(text)); }
-  Node array() { return Content::array({}); }
-  Node object() { return Content::object({}); }
-  std::string key(std::string_view name) { return std::string(name); }
-  void push(Node& array, Node element) { array.as_array().push_back(std::move(element)); }
-  void member(Node& object, std::string key, Node value) {
-    object.as_object().emplace_back(std::move(key), std::move(value));
   }
 };
 
@@ -468,26 +451,23 @@ std::expected<std::string_view, Error> Reader::parse_string(std::string& scratch
   }
 }
 
-std::expected<bool, Error> Reader::next_member(bool& first) {
+std::expected<std::optional<std::string_view>, Error> Reader::next_member(bool& first,
+                                                                          std::string& scratch) {
   int c = peek();
-  if (c == '}') return false;
+  if (c == '}') return std::nullopt;
   if (c == ',' && !first) {
     advance();
     c = peek();
-    if (c == '"') {
-      advance();
-      return true;
-    }
     if (c == '}') return std::unexpected(peek_error(syntax::kTrailingComma));
     if (c == kEnd) return std::unexpected(peek_error(syntax::kEofValue));
-    return std::unexpected(peek_error(syntax::kKeyMustBeString));
+  } else {
+    if (c == kEnd) return std::unexpected(peek_error(syntax::kEofObject));
+    if (!first) return std::unexpected(peek_error(syntax::kExpectedObjectCommaOrEnd));
+    first = false;
   }
-  if (c == kEnd) return std::unexpected(peek_error(syntax::kEofObject));
-  if (!first) return std::unexpected(peek_error(syntax::kExpectedObjectCommaOrEnd));
-  first = false;
   if (c != '"') return std::unexpected(peek_error(syntax::kKeyMustBeString));
   advance();
-  return true;
+  return parse_string(scratch);
 }
 
 std::expected<void, Error> Reader::parse_colon() {
@@ -549,10 +529,6 @@ std::expected<void, Error> Reader::skip_value() {
 }
 
 std::expected<Value, Error> Reader::read_value() { return Walker<ValueBuilder>(*this).value(); }
-
-std::expected<Content, Error> Reader::read_content() {
-  return Walker<ContentBuilder>(*this).value();
-}
 
 std::expected<void, Error> Reader::finish() {
   if (peek() != kEnd) return std::unexpected(peek_error(syntax::kTrailingCharacters));

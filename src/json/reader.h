@@ -2,10 +2,10 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "json/content.h"
 #include "json/error.h"
 #include "json/number.h"
 #include "json/value.h"
@@ -13,8 +13,8 @@
 namespace quorvane::json {
 
 // The one tokenizer over a JSON text, with positions and the nesting budget. Every reader of the
-// program (generic values, buffered contents, typed records, the request decoder) is built on
-// these steps, so syntax texts and positions are the same everywhere.
+// program (generic values, typed records, the request decoder) is built on these steps, so
+// syntax texts and positions are the same everywhere.
 //
 // The point of an error is just after the last consumed byte; a byte the reader only looked at
 // (`peek_error`) counts as consumed.
@@ -51,10 +51,11 @@ class Reader {
   [[nodiscard]] std::expected<std::string_view, Error> parse_string(std::string& scratch);
 
   // Member and element steps of an object or array whose opening byte was consumed. `first` is
-  // true before the first call and updated. `next_member` returns true when a key follows (its
-  // opening quote consumed), false at '}' (not consumed); `next_element` true when a value
-  // follows, false at ']' (not consumed).
-  [[nodiscard]] std::expected<bool, Error> next_member(bool& first);
+  // true before the first call and updated. `next_member` returns the next member's name (read
+  // as by `parse_string`, into `scratch` when escaped), nothing at '}' (not consumed);
+  // `next_element` true when a value follows, false at ']' (not consumed).
+  [[nodiscard]] std::expected<std::optional<std::string_view>, Error> next_member(
+      bool& first, std::string& scratch);
   [[nodiscard]] std::expected<void, Error> parse_colon();
   [[nodiscard]] std::expected<bool, Error> next_element(bool& first);
 
@@ -66,7 +67,6 @@ class Reader {
   // Whole values, honouring the nesting budget.
   [[nodiscard]] std::expected<void, Error> skip_value();
   [[nodiscard]] std::expected<Value, Error> read_value();
-  [[nodiscard]] std::expected<Content, Error> read_content();
 
   // After the top-level value: only space, tab, line feed and carriage return may follow.
   [[nodiscard]] std::expected<void, Error> finish();

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 
 namespace quorvane {
 

@@ -6,7 +6,7 @@
 
 #include "label/label_error.h"
 #include "label/svg_rasterizer.h"
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 
 namespace quorvane {
 

@@ -10,7 +10,7 @@
 
 #include "label/gray_image.h"
 #include "printing/print_platform.h"
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 
 namespace quorvane {
 

@@ -17,23 +17,9 @@ constexpr std::string_view kPairedPortScript =
     "'\\((COM[0-9]+)\\)') { @{name=$_.Name;address=$Matches[1]} } }); ConvertTo-Json "
     "-InputObject $ports -Compress";
 
-constexpr std::array<json::FieldSpec, 2> kFields = {{{"name"}, {"address"}}};
-
-class PairedP21Reader final : public json::FieldTable {
- public:
-  explicit PairedP21Reader(PairedP21& port)
-      : FieldTable(kFields, "struct PairedP21 with 2 elements"), port_(port) {}
-
-  std::expected<void, json::Error> field(std::size_t index, json::Deserializer& value) override {
-    auto text = value.read_string("a string");
-    if (!text) return std::unexpected(text.error());
-    (index == 0 ? port_.name : port_.address) = std::move(*text);
-    return {};
-  }
-
- private:
-  PairedP21& port_;
-};
+constexpr std::array<json::RecordField, 2> kFields = {{{"name"}, {"address"}}};
+constexpr std::array<std::string PairedP21::*, 2> kMembers = {&PairedP21::name,
+                                                              &PairedP21::address};
 
 std::expected<std::vector<PairedP21>, json::Error> parse_paired_ports(std::string_view text) {
   return json::read_text(text, [](json::Deserializer& source)
@@ -41,7 +27,8 @@ std::expected<std::vector<PairedP21>, json::Error> parse_paired_ports(std::strin
     std::vector<PairedP21> ports;
     auto read = source.read_seq("a sequence", [&ports](json::Deserializer& element) {
       PairedP21 port;
-      PairedP21Reader reader(port);
+      json::TextFieldsReader<PairedP21> reader(kFields, kMembers,
+                                               "struct PairedP21 with 2 elements", port);
       auto record = element.read_record("struct PairedP21", reader);
       if (record) ports.push_back(std::move(port));
       return record;

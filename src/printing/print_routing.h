@@ -6,7 +6,7 @@
 
 #include "printing/print_error.h"
 #include "printing/print_platform.h"
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 
 namespace quorvane {
 

@@ -15,7 +15,7 @@ constexpr std::string_view kPrinterScript =
     "[Console]::OutputEncoding=[Text.UTF8Encoding]::new(); Get-CimInstance Win32_Printer | "
     "Select-Object Name,Default | ConvertTo-Json -Compress";
 
-constexpr std::array<json::FieldSpec, 2> kFields = {{{"Name"}, {"Default"}}};
+constexpr std::array<json::RecordField, 2> kFields = {{{"Name"}, {"Default"}}};
 
 class WindowsPrinterReader final : public json::FieldTable {
  public:

@@ -3,7 +3,7 @@
 #include "jobs/random_label_job.h"
 #include "printing/print_platform.h"
 #include "service/service_response.h"
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 #include "store/store.h"
 
 namespace quorvane {

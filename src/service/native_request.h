@@ -6,7 +6,7 @@
 
 #include "base/text_list.h"
 #include "jobs/random_label_job.h"
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 
 namespace quorvane {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "json/buffered_text_deserializer.h"
 #include "json/deserializer.h"
 #include "json/messages.h"
+#include "json/text_deserializer.h"
 #include "jobs/random_label_job.h"
 #include "store/settings_json.h"
 
@@ -14,26 +14,27 @@ namespace quorvane {
 namespace {
 
 using json::Error;
-using json::FieldSpec;
+using json::RecordField;
 
 constexpr std::array<std::string_view, 9> kWireNames = {
     "get_status", "get_setup",    "save_setup", "print_random_label", "print_manual_label",
     "reprint_last", "set_paused", "set_prefixes", "open_settings"};
 
-constexpr FieldSpec kVersionOnly[] = {{"version"}};
-constexpr FieldSpec kSaveSetup[] = {{"version"}, {"settings"}};
-constexpr FieldSpec kPrintRandom[] = {{"version"}, {"job"}};
-constexpr FieldSpec kPrintManual[] = {{"version"}, {"code"}, {"requestId"}};
-constexpr FieldSpec kSetPaused[] = {{"version"}, {"paused"}};
-constexpr FieldSpec kSetPrefixes[] = {{"version"}, {"prefixes"}};
+constexpr RecordField kVersionOnly[] = {{"version"}};
+constexpr RecordField kSaveSetup[] = {{"version"}, {"settings"}};
+constexpr RecordField kPrintRandom[] = {{"version"}, {"job"}};
+constexpr RecordField kPrintManual[] = {{"version"}, {"code"}, {"requestId"}};
+constexpr RecordField kSetPaused[] = {{"version"}, {"paused"}};
+constexpr RecordField kSetPrefixes[] = {{"version"}, {"prefixes"}};
 
-struct VariantSpec {
-  std::span<const FieldSpec> fields;
+// The record that one request variant holds, and how the failures name it.
+struct RequestVariant {
+  std::span<const RecordField> fields;
   std::string_view name;
   std::string_view short_array_text;
 };
 
-constexpr std::array<VariantSpec, 9> kVariants = {{
+constexpr std::array<RequestVariant, 9> kVariants = {{
     {kVersionOnly, "struct variant NativeRequest::GetStatus",
      "struct variant NativeRequest::GetStatus with 1 element"},
     {kVersionOnly, "struct variant NativeRequest::GetSetup",
@@ -77,12 +78,10 @@ std::expected<void, Error> read_object_form(json::Reader& reader, TaggedBody& bo
   bool have_tag = false;
   std::string scratch;
   for (;;) {
-    auto more = reader.next_member(first);
-    if (!more) return std::unexpected(more.error());
-    if (!*more) break;
-    auto key = reader.parse_string(scratch);
+    auto key = reader.next_member(first, scratch);
     if (!key) return std::unexpected(key.error());
-    const bool is_tag = *key == "type";
+    if (!*key) break;
+    const bool is_tag = **key == "type";
     if (is_tag && have_tag) return std::unexpected(json::duplicate_field("type"));
     if (auto colon = reader.parse_colon(); !colon) return colon;
     if (is_tag) {
@@ -216,15 +215,14 @@ std::expected<bool, Error> skip_array_tag(json::Reader& reader) {
 // variant, in the array form it is the first element.
 std::expected<NativeRequest, Error> read_variant(std::string_view text, const TaggedBody& body) {
   json::Reader reader(text);
-  json::BufferedTextDeserializer members(reader);
   VariantFields fields(body.variant);
   std::expected<void, Error> read;
   if (body.array_form) {
     auto first = skip_array_tag(reader);
     if (!first) return std::unexpected(first.error());
-    read = members.read_record_elements(fields, *first);
+    read = json::read_buffered_record_elements(reader, fields, *first);
   } else {
-    read = members.read_record(kVariants[body.variant].name, fields);
+    read = json::read_buffered_record(reader, kVariants[body.variant].name, fields);
   }
   if (!read) return std::unexpected(read.error());
   return std::move(fields).build();

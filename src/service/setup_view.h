@@ -7,7 +7,7 @@
 #include "json/value.h"
 #include "platform/printer_queries.h"
 #include "printing/printer_entry.h"
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 #include "store/job_journal.h"
 #include "store/store_location.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "json/value.h"
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 
 namespace quorvane {
 

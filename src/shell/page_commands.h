@@ -6,9 +6,9 @@
 
 #include "service/request_dispatch.h"
 #include "service/setup_view.h"
+#include "settings/app_settings.h"
 #include "shell/command_bridge.h"
 #include "shell/task_runtime.h"
-#include "store/app_settings.h"
 
 namespace quorvane {
 

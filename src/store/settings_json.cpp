@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "json/content_deserializer.h"
 #include "json/deserializer.h"
 #include "json/messages.h"
 #include "json/text_deserializer.h"
@@ -18,7 +17,7 @@ namespace {
 
 constexpr std::string_view kRecord = "struct AppSettings";
 
-constexpr std::array<json::FieldSpec, 10> kFields = {{
+constexpr std::array<json::RecordField, 10> kFields = {{
     {"printerName", false},
     {"paperWidthIn", true},
     {"paperHeightIn", true},
@@ -147,12 +146,6 @@ json::Value app_settings_to_value(const AppSettings& settings) {
 
 std::expected<AppSettings, json::Error> parse_app_settings(std::string_view text) {
   return json::read_text(text, read_app_settings);
-}
-
-std::expected<AppSettings, json::Error> deserialize_app_settings_content(
-    const json::Content& value) {
-  json::ContentDeserializer source(value);
-  return read_app_settings(source);
 }
 
 std::expected<AppSettings, json::Error> deserialize_app_settings_map(const json::Value& object) {

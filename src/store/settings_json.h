@@ -5,12 +5,11 @@
 #include <string_view>
 
 #include "json/error.h"
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 
 namespace quorvane {
 
 namespace json {
-class Content;
 class Deserializer;
 class Value;
 class Writer;
@@ -28,13 +27,10 @@ void serialize_app_settings(json::Writer& writer, const AppSettings& settings);
 // Reads a stored profile: one value, object or array form, then only white space.
 [[nodiscard]] std::expected<AppSettings, json::Error> parse_app_settings(std::string_view text);
 
-// Reads a record, object or array form, from any source; the readers below are built on it.
+// Reads a record, object or array form, from any source: the stored profile, the `settings`
+// member of a save_setup request (whose failures carry no position), or the page's argument.
 [[nodiscard]] std::expected<AppSettings, json::Error> read_app_settings(
     json::Deserializer& source);
-
-// Reads the `settings` member of a save_setup request as the request reader buffered it.
-[[nodiscard]] std::expected<AppSettings, json::Error> deserialize_app_settings_content(
-    const json::Content& value);
 
 // Read the `settings` argument of the page's save command, when it is an object or an array.
 [[nodiscard]] std::expected<AppSettings, json::Error> deserialize_app_settings_map(

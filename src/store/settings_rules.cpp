@@ -41,14 +41,6 @@ bool logo_ok(const std::string& logo) {
 
 }  // namespace
 
-TextList default_prefixes() {
-  TextList prefixes;
-  for (char letter = 'A'; letter <= 'G'; ++letter) {
-    prefixes.push_back(std::string_view(&letter, 1));
-  }
-  return prefixes;
-}
-
 std::optional<std::string> validate_settings(const AppSettings& settings) {
   if (!paper_size_ok(settings.paperWidthIn, settings.paperHeightIn)) {
     return "Paper size must be 2x1, 3x2, 4x2 inches, or NELKO P21 40x14mm";

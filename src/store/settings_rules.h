@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 
 namespace quorvane {
 

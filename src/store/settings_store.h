@@ -2,7 +2,7 @@
 
 #include <expected>
 
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 #include "store/store.h"
 #include "store/store_error.h"
 

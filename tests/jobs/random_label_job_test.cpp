@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "json/content.h"
-#include "json/reader.h"
 
 namespace quorvane {
 namespace {
@@ -68,8 +66,7 @@ TEST(RandomLabelJobTest, PayloadReaderAcceptsOtherFormsOfTheSameJob) {
 struct FaultRow {
   const char* description;
   std::string input;
-  std::string payload_error;  // parse_job_payload, with position
-  std::string content_error;  // deserialize_random_label_job_content
+  std::string expected;
 };
 
 std::vector<FaultRow> fault_rows() {
@@ -77,35 +74,27 @@ std::vector<FaultRow> fault_rows() {
   const std::string seven_open = R"(["a","b","c","d","e","f","g")";
   return {
       {"repeated jobId", R"({"jobId":"a","jobId":"b"})",
-       "duplicate field `jobId` at line 1 column 20", "duplicate field `jobId`"},
+       "duplicate field `jobId` at line 1 column 20"},
       {"code and detectedAt missing",
        R"({"jobId":"a","showId":"b","listingId":"c","groupPrefix":"d","sequence":"e"})",
-       "missing field `code` at line 1 column 75", "missing field `code`"},
+       "missing field `code` at line 1 column 75"},
       {"listingId null", R"({"jobId":"a","listingId":null})",
-       "invalid type: null, expected a string at line 1 column 29",
-       "invalid type: null, expected a string"},
+       "invalid type: null, expected a string at line 1 column 29"},
       {"sequence a number", R"({"sequence":24})",
-       "invalid type: integer `24`, expected a string at line 1 column 14",
-       "invalid type: integer `24`, expected a string"},
+       "invalid type: integer `24`, expected a string at line 1 column 14"},
       {"code an array", R"({"code":["F24"]})",
-       "invalid type: sequence, expected a string at line 1 column 8",
-       "invalid type: sequence, expected a string"},
+       "invalid type: sequence, expected a string at line 1 column 8"},
       {"six elements", six,
-       "invalid length 6, expected struct RandomLabelJob with 7 elements at line 1 column 25",
-       "invalid length 6, expected struct RandomLabelJob with 7 elements"},
+       "invalid length 6, expected struct RandomLabelJob with 7 elements at line 1 column 25"},
       {"eight elements", seven_open + R"(,"h"])",
-       "trailing characters at line 1 column " + std::to_string(seven_open.size() + 2),
-       "invalid length 8, expected 7 elements in sequence"},
+       "trailing characters at line 1 column " + std::to_string(seven_open.size() + 2)},
       {"element not a string", R"(["a",false])",
-       "invalid type: boolean `false`, expected a string at line 1 column 10",
-       "invalid type: boolean `false`, expected a string"},
+       "invalid type: boolean `false`, expected a string at line 1 column 10"},
       {"a string", R"("s1:F24")",
-       "invalid type: string \"s1:F24\", expected struct RandomLabelJob at line 1 column 8",
-       "invalid type: string \"s1:F24\", expected struct RandomLabelJob"},
-      {"null", "null", "invalid type: null, expected struct RandomLabelJob at line 1 column 4",
-       "invalid type: null, expected struct RandomLabelJob"},
-      {"a real", "-0", "invalid type: floating point `-0.0`, expected struct RandomLabelJob at line 1 column 2",
-       "invalid type: floating point `-0.0`, expected struct RandomLabelJob"},
+       "invalid type: string \"s1:F24\", expected struct RandomLabelJob at line 1 column 8"},
+      {"null", "null", "invalid type: null, expected struct RandomLabelJob at line 1 column 4"},
+      {"a real", "-0",
+       "invalid type: floating point `-0.0`, expected struct RandomLabelJob at line 1 column 2"},
   };
 }
 
@@ -113,29 +102,7 @@ TEST(RandomLabelJobTest, PayloadFaultsCarryTheirPosition) {
   for (const auto& row : fault_rows()) {
     auto read = parse_job_payload(row.input);
     ASSERT_FALSE(read.has_value()) << row.description;
-    EXPECT_EQ(read.error().text(), row.payload_error) << row.description;
-  }
-}
-
-TEST(RandomLabelJobTest, RequestJobFaultsCarryNoPosition) {
-  for (const auto& row : fault_rows()) {
-    json::Reader reader(row.input);
-    auto content = reader.read_content();
-    ASSERT_TRUE(content.has_value()) << row.description;
-    auto read = deserialize_random_label_job_content(*content);
-    ASSERT_FALSE(read.has_value()) << row.description;
-    EXPECT_EQ(read.error().text(), row.content_error) << row.description;
-  }
-}
-
-TEST(RandomLabelJobTest, RequestJobIsReadFromEitherForm) {
-  for (const std::string& text : {kSamplePayload, kSampleArray}) {
-    json::Reader reader(text);
-    auto content = reader.read_content();
-    ASSERT_TRUE(content.has_value());
-    auto read = deserialize_random_label_job_content(*content);
-    ASSERT_TRUE(read.has_value()) << text << ": " << read.error().text();
-    EXPECT_EQ(*read, sample_job());
+    EXPECT_EQ(read.error().text(), row.expected) << row.description;
   }
 }
 

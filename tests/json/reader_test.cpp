@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "json/content.h"
 #include "json/reader.h"
 #include "json/value.h"
 
@@ -225,25 +224,6 @@ TEST(JsonReaderTest, GenericObjectsKeepOneValuePerKeyInByteOrder) {
   ASSERT_NE(value->find("a"), nullptr);
   EXPECT_EQ(value->find("a")->as_number(), Number::unsigned_integer(4));
   EXPECT_EQ(value->find("c"), nullptr);
-}
-
-TEST(JsonReaderTest, ContentKeepsMembersInDocumentOrderWithDuplicates) {
-  Reader reader(R"( {"b":1,"a":[true,null,"x\n"],"b":-2.5} )");
-  auto content = reader.read_content();
-  ASSERT_TRUE(content.has_value()) << content.error().text();
-  ASSERT_TRUE(reader.finish().has_value());
-  const auto expected = Content::object({
-      {"b", Content::number(Number::unsigned_integer(1))},
-      {"a", Content::array({Content::boolean(true), Content::null(), Content::string("x\n")})},
-      {"b", Content::number(Number::real(-2.5))},
-  });
-  EXPECT_EQ(*content, expected);
-
-  const std::string too_deep = std::string(128, '[') + std::string(128, ']');
-  Reader deep(too_deep);
-  auto refused = deep.read_content();
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().text(), "recursion limit exceeded at line 1 column 128");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "printing/p21_job.h"
 #include "printing/p21_status.h"
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 #include "support/p21_replies.h"
 
 // The print exchange with a simulated P21 on COM5, one row per way it can end. The Linux and the

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "store/settings_json.h"
 
 namespace quorvane {
 namespace {
@@ -160,6 +163,102 @@ TEST(RequestDecoder, ReadsBothFormsAndIgnoresForeignMembers) {
   EXPECT_TRUE(settings.paused);
   EXPECT_FALSE(settings.printerName.has_value());
   EXPECT_EQ(settings.prefixes, std::vector<std::string>{"a"});
+}
+
+// A record member's text inside a request of the variant that carries it.
+std::string save_setup(const std::string& settings) {
+  return R"({"type":"save_setup","version":1,"settings":)" + settings + "}";
+}
+
+std::string print_random_label(const std::string& job) {
+  return R"({"type":"print_random_label","version":1,"job":)" + job + "}";
+}
+
+std::string stored_defaults() {
+  std::string text;
+  app_settings_to_json(AppSettings{}, text);
+  return text;
+}
+
+// The stored defaults with their first `member` text replaced by `replacement`.
+std::string defaults_with(const std::string& member, const std::string& replacement) {
+  std::string text = stored_defaults();
+  text.replace(text.find(member), member.size(), replacement);
+  return text;
+}
+
+const std::string kDefaultsArray =
+    R"([null,2.0,1.0,203,0.0,0.0,100.0,null,false,["A","B","C","D","E","F","G"]])";
+
+// The members are read as a buffered copy of the text: the record readers' texts without a
+// position, document order deciding the first fault, an array longer than the record counted.
+TEST(RequestDecoder, RecordMemberFaultsCarryNoPosition) {
+  struct Case {
+    const char* description;
+    std::string body;
+    std::string expected;
+  };
+  const std::string seven_open = R"(["a","b","c","d","e","f","g")";
+  const Case cases[] = {
+      {"settings, eleven elements",
+       save_setup(R"([null,2.0,1.0,203,0.0,0.0,100.0,null,false,[],7])"),
+       "invalid length 11, expected 10 elements in sequence"},
+      {"settings, nine elements", save_setup(R"([null,2.0,1.0,203,0.0,0.0,100.0,null,false])"),
+       "invalid length 9, expected struct AppSettings with 10 elements"},
+      {"settings, repeated key", save_setup(defaults_with("{", "{\"paused\":true,")),
+       "duplicate field `paused`"},
+      {"settings, document order decides the first fault",
+       save_setup(R"({"paused":0,"dpi":"x"})"), "invalid type: integer `0`, expected a boolean"},
+      {"settings, missing field", save_setup(R"({"x":1})"), "missing field `paperWidthIn`"},
+      {"settings, dpi with fraction", save_setup(defaults_with("\"dpi\":203", "\"dpi\":203.0")),
+       "invalid type: floating point `203.0`, expected u32"},
+      {"settings, negative dpi", save_setup(defaults_with("\"dpi\":203", "\"dpi\":-1")),
+       "invalid value: integer `-1`, expected u32"},
+      {"settings, a string", save_setup(R"("x")"),
+       "invalid type: string \"x\", expected struct AppSettings"},
+      {"settings, false", save_setup("false"),
+       "invalid type: boolean `false`, expected struct AppSettings"},
+      {"job, repeated jobId", print_random_label(R"({"jobId":"a","jobId":"b"})"),
+       "duplicate field `jobId`"},
+      {"job, code and detectedAt missing",
+       print_random_label(
+           R"({"jobId":"a","showId":"b","listingId":"c","groupPrefix":"d","sequence":"e"})"),
+       "missing field `code`"},
+      {"job, listingId null", print_random_label(R"({"jobId":"a","listingId":null})"),
+       "invalid type: null, expected a string"},
+      {"job, sequence a number", print_random_label(R"({"sequence":24})"),
+       "invalid type: integer `24`, expected a string"},
+      {"job, code an array", print_random_label(R"({"code":["F24"]})"),
+       "invalid type: sequence, expected a string"},
+      {"job, eight elements", print_random_label(seven_open + R"(,"h"])"),
+       "invalid length 8, expected 7 elements in sequence"},
+      {"job, element not a string", print_random_label(R"(["a",false])"),
+       "invalid type: boolean `false`, expected a string"},
+      {"job, null", print_random_label("null"),
+       "invalid type: null, expected struct RandomLabelJob"},
+      {"job, a real", print_random_label("-0"),
+       "invalid type: floating point `-0.0`, expected struct RandomLabelJob"},
+  };
+  for (const auto& row : cases) {
+    const auto result = decode(row.body);
+    ASSERT_FALSE(result.has_value()) << row.description;
+    EXPECT_EQ(result.error().text(), row.expected) << row.description;
+  }
+}
+
+TEST(RequestDecoder, RecordMembersAreReadFromEitherForm) {
+  for (const std::string& settings : {stored_defaults(), kDefaultsArray}) {
+    const auto save = decode(save_setup(settings));
+    ASSERT_TRUE(save.has_value()) << settings << ": " << save.error().text();
+    EXPECT_EQ(std::get<request::SaveSetup>(*save).settings, AppSettings{}) << settings;
+  }
+  const RandomLabelJob job{"j", "s", "l", "F", "24", "F24", "t"};
+  const std::string array_form = R"(["j","s","l","F","24","F24","t"])";
+  for (const std::string& text : {serialize_job(job), array_form}) {
+    const auto print = decode(print_random_label(text));
+    ASSERT_TRUE(print.has_value()) << text << ": " << print.error().text();
+    EXPECT_EQ(std::get<request::PrintRandomLabel>(*print).job, job) << text;
+  }
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "json/content.h"
-#include "json/reader.h"
 #include "json/value.h"
 #include "json/writer.h"
 
@@ -345,49 +343,6 @@ TEST(SettingsJsonTest, StoredTextArrayFormHasExactlyTenElements) {
     auto result = parse_app_settings(row.input);
     ASSERT_FALSE(result.has_value()) << row.description;
     EXPECT_EQ(result.error().text(), row.expected) << row.description;
-  }
-}
-
-json::Content content_of(const std::string& text) {
-  json::Reader reader(text);
-  auto content = reader.read_content();
-  EXPECT_TRUE(content.has_value()) << text;
-  return content ? *content : json::Content();
-}
-
-TEST(SettingsJsonTest, BufferedRequestMemberIsReadWithoutPositions) {
-  struct Row {
-    const char* description;
-    std::string input;
-    std::string expected;  // "" when read as the defaults
-  };
-  const std::vector<Row> rows = {
-      {"object", kDefaultsLine, ""},
-      {"array", kDefaultsArray, ""},
-      {"eleven elements", R"([null,2.0,1.0,203,0.0,0.0,100.0,null,false,[],7])",
-       "invalid length 11, expected 10 elements in sequence"},
-      {"nine elements", R"([null,2.0,1.0,203,0.0,0.0,100.0,null,false])",
-       "invalid length 9, expected struct AppSettings with 10 elements"},
-      {"repeated key", defaults_with("{", "{\"paused\":true,"), "duplicate field `paused`"},
-      {"document order decides the first fault", R"({"paused":0,"dpi":"x"})",
-       "invalid type: integer `0`, expected a boolean"},
-      {"missing field", R"({"x":1})", "missing field `paperWidthIn`"},
-      {"dpi with fraction", defaults_with("\"dpi\":203", "\"dpi\":203.0"),
-       "invalid type: floating point `203.0`, expected u32"},
-      {"negative dpi", defaults_with("\"dpi\":203", "\"dpi\":-1"),
-       "invalid value: integer `-1`, expected u32"},
-      {"string", R"("x")", "invalid type: string \"x\", expected struct AppSettings"},
-      {"false", "false", "invalid type: boolean `false`, expected struct AppSettings"},
-  };
-  for (const auto& row : rows) {
-    auto read = deserialize_app_settings_content(content_of(row.input));
-    if (row.expected.empty()) {
-      ASSERT_TRUE(read.has_value()) << row.description << ": " << read.error().text();
-      EXPECT_EQ(*read, AppSettings{}) << row.description;
-    } else {
-      ASSERT_FALSE(read.has_value()) << row.description;
-      EXPECT_EQ(read.error().text(), row.expected) << row.description;
-    }
   }
 }
 
