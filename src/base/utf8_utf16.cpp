@@ -28,6 +28,43 @@ void append_utf16(std::u16string& out, char32_t code_point) {
   out += static_cast<char16_t>(0xDC00 + ((code_point - 0x10000) & 0x3FFU));
 }
 
+DecodedCharacter decode_at(std::string_view text, std::size_t at) {
+  return decode_utf8_at(text, at);
+}
+DecodedCharacter decode_at(std::u16string_view text, std::size_t at) {
+  return decode_utf16_at(text, at);
+}
+
+template <typename Unit>
+bool all_valid(std::basic_string_view<Unit> text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const DecodedCharacter c = decode_at(text, at);
+    if (!c.valid) return false;
+    at += c.length;
+  }
+  return true;
+}
+
+// Calls `use` with each character of the text and the position where it starts.
+template <typename Unit, typename Use>
+void for_each_character(std::basic_string_view<Unit> text, Use use) {
+  for (std::size_t at = 0; at < text.size();) {
+    const DecodedCharacter c = decode_at(text, at);
+    use(c, at);
+    at += c.length;
+  }
+}
+
+// The text's characters, each written by `append`: invalid ones as U+FFFD.
+template <typename Out, typename Unit>
+Out transcode(std::basic_string_view<Unit> text, void (*append)(Out&, char32_t)) {
+  Out out;
+  out.reserve(text.size());
+  for_each_character(text,
+                     [&](const DecodedCharacter& c, std::size_t) { append(out, c.code_point); });
+  return out;
+}
+
 }  // namespace
 
 DecodedCharacter decode_utf8_at(std::string_view text, std::size_t at) {
@@ -69,23 +106,9 @@ DecodedCharacter decode_utf8_at(std::string_view text, std::size_t at) {
   return {value, length, true};
 }
 
-bool is_valid_utf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const DecodedCharacter c = decode_utf8_at(text, at);
-    if (!c.valid) return false;
-    at += c.length;
-  }
-  return true;
-}
+bool is_valid_utf8(std::string_view text) { return all_valid(text); }
 
-bool is_valid_utf16(std::u16string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const DecodedCharacter c = decode_utf16_at(text, at);
-    if (!c.valid) return false;
-    at += c.length;
-  }
-  return true;
-}
+bool is_valid_utf16(std::u16string_view text) { return all_valid(text); }
 
 void append_utf8(std::string& out, char32_t code_point) {
   const auto c = static_cast<std::uint32_t>(code_point);
@@ -109,38 +132,22 @@ void append_utf8(std::string& out, char32_t code_point) {
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (std::size_t at = 0; at < bytes.size();) {
-    const DecodedCharacter c = decode_utf8_at(bytes, at);
+  for_each_character(bytes, [&](const DecodedCharacter& c, std::size_t at) {
     if (c.valid) {
       out.append(bytes.substr(at, c.length));
     } else {
       append_utf8(out, kReplacementCharacter);
     }
-    at += c.length;
-  }
+  });
   return out;
 }
 
 std::u16string utf16_from_utf8_lossy(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const DecodedCharacter c = decode_utf8_at(text, at);
-    append_utf16(out, c.code_point);
-    at += c.length;
-  }
-  return out;
+  return transcode<std::u16string>(text, append_utf16);
 }
 
 std::string utf8_from_utf16_lossy(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const DecodedCharacter c = decode_utf16_at(text, at);
-    append_utf8(out, c.code_point);
-    at += c.length;
-  }
-  return out;
+  return transcode<std::string>(text, append_utf8);
 }
 
 }  // namespace quorvane
