@@ -3,6 +3,9 @@
 #include <string>
 #include <string_view>
 
+// The encoding helpers come with the text operations that build on them.
+#include "base/utf8_utf16.h"
+
 namespace quorvane {
 
 // Removes characters with the Unicode White_Space property from both ends. Bytes that are not
@@ -13,10 +16,5 @@ namespace quorvane {
 // as U+00DF -> "SS" included; the language-specific and context-dependent rules are not applied).
 // Bytes that are not valid UTF-8 are copied unchanged.
 [[nodiscard]] std::string to_upper_full(std::string_view text);
-
-[[nodiscard]] bool is_valid_utf8(std::string_view text);
-
-// Appends the UTF-8 bytes of one code point (up to U+10FFFF; surrogates are the caller's concern).
-void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace quorvane

@@ -7,7 +7,7 @@
 #include <new>
 #include <system_error>
 
-#include "base/unicode.h"
+#include "base/utf8_utf16.h"
 
 namespace quorvane {
 
@@ -63,22 +63,13 @@ struct TableRef {
   std::uint32_t length = 0;
 };
 
-
+// Big-endian UTF-16, as the Unicode and Windows name records hold it; none for an odd length.
 std::optional<std::string> utf16be_to_utf8(std::span<const std::uint8_t> b) {
   if (b.size() % 2 != 0) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; i < b.size(); i += 2) {
-    std::uint32_t unit = be16(b, i);
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < b.size()) {
-      const std::uint32_t low = be16(b, i + 2);
-      if (low >= 0xDC00 && low < 0xE000) {
-        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        i += 2;
-      }
-    }
-    append_utf8(out, unit);
-  }
-  return out;
+  std::u16string units;
+  units.reserve(b.size() / 2);
+  for (std::size_t i = 0; i < b.size(); i += 2) units += static_cast<char16_t>(be16(b, i));
+  return utf8_from_utf16_lossy(units);
 }
 
 // Family names (typographic and legacy) from a 'name' table.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/utf8_utf16.h"
+
 namespace quorvane {
 
 struct GlyphFont::Impl {
@@ -65,19 +67,10 @@ OutlineBox outline_box(FT_Outline* outline) {
 
 std::vector<std::uint32_t> code_points(std::string_view text) {
   std::vector<std::uint32_t> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    if (i + extra >= text.size()) {
-      out.push_back(0xFFFD);
-      break;
-    }
-    std::uint32_t cp = extra == 0 ? c : c & (0x3FU >> extra);
-    for (std::size_t k = 1; k <= extra; ++k) {
-      cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3FU);
-    }
-    out.push_back(cp);
-    i += extra + 1;
+  for (std::size_t at = 0; at < text.size();) {
+    const DecodedCharacter c = decode_utf8_at(text, at);
+    out.push_back(c.code_point);
+    at += c.length;
   }
   return out;
 }

@@ -1,7 +1,7 @@
 #include "printing/print_routing.h"
 
 #include "printing/p21_job.h"
-#include "printing/windows_spooler_print.h"
+#include "printing/spooler_print.h"
 
 namespace quorvane {
 namespace {
@@ -19,7 +19,7 @@ std::expected<std::string, PrintError> route_print_job(const std::filesystem::pa
   auto printed = names_p21(name)
                      ? print_p21_label(label_file, std::string_view(name).substr(4), settings,
                                        platform)
-                     : print_windows_label(label_file, name, settings.paperWidthIn,
+                     : print_spooler_label(label_file, name, settings.paperWidthIn,
                                            settings.paperHeightIn, platform.spooler);
   if (!printed) return std::unexpected(PrintError::submission(std::move(printed.error())));
   return std::move(*printed);

@@ -6,7 +6,7 @@
 #include "json/deserializer.h"
 #include "json/value_deserializer.h"
 #include "printing/paired_p21.h"
-#include "base/utf8_lossy.h"
+#include "base/utf8_utf16.h"
 
 namespace quorvane {
 namespace {

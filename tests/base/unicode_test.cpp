@@ -87,6 +87,8 @@ TEST(ToUpperFull, MapsCharactersAsTheUnicodeTablesSay) {
       {"deseret, four bytes", utf8(0x10428), utf8(0x10400)},
       {"capitals and symbols stay", utf8(0x212A) + utf8(0x20AC), utf8(0x212A) + utf8(0x20AC)},
       {"invalid bytes are kept", "a\xFF" "b\xC3", "A\xFF" "B\xC3"},
+      {"a cut sequence is kept and the next letter still mapped", "\xE2\x82" "a\xF0\x9F",
+       "\xE2\x82" "A\xF0\x9F"},
   };
   for (const Case& row : cases) {
     EXPECT_EQ(to_upper_full(row.text), row.upper) << row.description;
@@ -104,31 +106,6 @@ TEST(ToUpperFull, OnlyAsciiLettersDotlessIAndLongSBecomeOneAsciiCapital) {
     const bool expected = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == 0x131 ||
                           c == 0x17F;
     ASSERT_EQ(one_capital, expected) << std::hex << c;
-  }
-}
-
-TEST(IsValidUtf8, AcceptsWellFormedAndRefusesTheRest) {
-  struct Case {
-    const char* description;
-    std::string text;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"empty", "", true},
-      {"ASCII", "F24", true},
-      {"two to four bytes", utf8(0xE9) + utf8(0x20AC) + utf8(0x1F600), true},
-      {"highest code point", utf8(0x10FFFF), true},
-      {"lone continuation byte", "\x80", false},
-      {"overlong slash", "\xC0\xAF", false},
-      {"overlong three-byte", "\xE0\x80\xAF", false},
-      {"surrogate", "\xED\xA0\x80", false},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", false},
-      {"truncated at the end", "A\xE2\x82", false},
-      {"continuation missing in the middle", "\xE2\x28\xA1", false},
-      {"0xFF", "\xFF", false},
-  };
-  for (const Case& row : cases) {
-    EXPECT_EQ(is_valid_utf8(row.text), row.valid) << row.description;
   }
 }
 

@@ -1,7 +1,6 @@
 #include "base/path_text.h"
 
-#include "base/unicode.h"
-#include "base/utf8_lossy.h"
+#include "base/utf8_utf16.h"
 
 namespace quorvane {
 

@@ -1,38 +1,31 @@
 #include "base/windows/wide_text.h"
 
-#include <windows.h>
+#include "base/utf8_utf16.h"
 
 namespace quorvane {
 namespace {
 
-std::optional<std::string> to_utf8(std::wstring_view text, DWORD flags) {
-  if (text.empty()) return std::string();
-  const int size = ::WideCharToMultiByte(CP_UTF8, flags, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return std::nullopt;
-  std::string out(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, flags, text.data(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-  return out;
-}
+// A wide character is one UTF-16 code unit on Windows.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
+std::u16string units_of(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
 
 }  // namespace
 
 std::optional<std::wstring> wide_from_utf8(std::string_view text) {
-  if (text.empty()) return std::wstring();
-  const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                         static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return std::nullopt;
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                        out.data(), size);
-  return out;
+  if (!is_valid_utf8(text)) return std::nullopt;
+  const std::u16string units = utf16_from_utf8_lossy(text);
+  return std::wstring(units.begin(), units.end());
 }
 
 std::optional<std::string> utf8_from_wide(std::wstring_view text) {
-  return to_utf8(text, WC_ERR_INVALID_CHARS);
+  const std::u16string units = units_of(text);
+  if (!is_valid_utf16(units)) return std::nullopt;
+  return utf8_from_utf16_lossy(units);
 }
 
-std::string utf8_from_wide_lossy(std::wstring_view text) { return to_utf8(text, 0).value_or(""); }
+std::string utf8_from_wide_lossy(std::wstring_view text) {
+  return utf8_from_utf16_lossy(units_of(text));
+}
 
 }  // namespace quorvane

@@ -1,5 +1,6 @@
 #include "label/svg_helper/svg_text.h"
 
+#include "base/utf8_utf16.h"
 #include "label/raster_image.h"
 #include "label/svg_helper/bounded_gunzip.h"
 
@@ -8,33 +9,7 @@ namespace quorvane {
 namespace {
 
 bool is_utf8(std::span<const std::uint8_t> data) {
-  std::size_t i = 0;
-  while (i < data.size()) {
-    const std::uint8_t c = data[i];
-    std::size_t extra = 0;
-    std::uint32_t min = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1, min = 0x80, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, min = 0x800, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, min = 0x10000, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (data.size() - i <= extra) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if ((data[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (data[i + k] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
+  return is_valid_utf8(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 // A document with more elements is refused; the SVG libraries would build them all first, which

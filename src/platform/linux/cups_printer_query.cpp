@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/utf8_lossy.h"
+#include "base/utf8_utf16.h"
 #include "platform/linux/answer_deadline.h"
 #include "platform/linux/client_destinations.h"
 #include "platform/linux/cups_connection.h"

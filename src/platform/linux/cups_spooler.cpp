@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/unicode.h"
+#include "base/utf8_utf16.h"
 #include "platform/linux/answer_deadline.h"
 #include "platform/linux/client_destinations.h"
 #include "platform/linux/cups_connection.h"
@@ -48,20 +48,9 @@ constexpr std::chrono::milliseconds kCleanupLimit(2000);
 // Pages above this many pixels are refused rather than allocated.
 constexpr std::uint64_t kMaxPagePixels = 64ULL * 1024 * 1024;
 
+// A text of the interface ends with a NUL; a null pointer is the empty text.
 std::string to_utf8(const char16_t* text) {
-  std::string out;
-  if (text == nullptr) return out;
-  for (const char16_t* p = text; *p != 0; ++p) {
-    char32_t c = *p;
-    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(p[1]) - 0xDC00);
-      ++p;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    append_utf8(out, c);
-  }
-  return out;
+  return text == nullptr ? std::string() : utf8_from_utf16_lossy(text);
 }
 
 // Why no printer was found: the scheduler does not know the name, refused the question, or did

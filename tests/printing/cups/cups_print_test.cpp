@@ -21,7 +21,7 @@
 #include "platform/spooler.h"
 #include "printing/print_routing.h"
 #include "printing/printer_list.h"
-#include "printing/windows_spooler_print.h"
+#include "printing/spooler_print.h"
 #include "support/cups_capture.h"
 #include "support/linux/cups_print_platform.h"
 #include "support/local_socket.h"
@@ -429,7 +429,7 @@ TEST_F(CupsPrintTest, APrintServerThatNeverAnswersIsGivenUpAtTheAnswerTimeOut) {
     // An instance is looked up in the list of destinations, which CUPS asks for once; a queue
     // name alone would, after the failed lookup, go on to search the network for as long as
     // CUPS's own wait.
-    printed = print_windows_label(label_file, "Quorvane_Label/Copy", 2.0F, 1.0F, *spooler);
+    printed = print_spooler_label(label_file, "Quorvane_Label/Copy", 2.0F, 1.0F, *spooler);
   });
   EXPECT_EQ(printed, std::unexpected(std::string(
                          "OpenPrinterW failed: The print server did not answer (0x800706BE)")));

@@ -22,7 +22,7 @@
 #include "platform/linux/cups_spooler_linux.h"
 #include "platform/linux/printer_queries_linux.h"
 #include "printing/printer_list.h"
-#include "printing/windows_spooler_print.h"
+#include "printing/spooler_print.h"
 #include "support/cups_capture.h"
 #include "support/local_socket.h"
 
@@ -192,7 +192,7 @@ TEST_F(PrintServerDeadlineTest, AFrozenPrintServerIsGivenUpAtTheDeadlineAtEveryS
     testing::EnvScope env("CUPS_SERVER", stand_in_path().c_str());
     auto printed = returned<std::expected<std::string, std::string>>(server, [&] {
       auto spooler = platform::cups_spooler(row.deadline());
-      return print_windows_label(label_file, row.printer, 2.0F, 1.0F, *spooler);
+      return print_spooler_label(label_file, row.printer, 2.0F, 1.0F, *spooler);
     });
     ASSERT_TRUE(printed.has_value()) << row.description << ": the print did not return";
     EXPECT_EQ(*printed, std::unexpected(row.failure)) << row.description;
@@ -266,7 +266,7 @@ TEST_F(PrintServerDeadlineTest, AJobLeftWithoutItsDocumentIsCancelledWhileTheSer
   testing::EnvScope env("CUPS_SERVER", stand_in_path().c_str());
   auto printed = returned<std::expected<std::string, std::string>>(server, [&] {
     auto spooler = platform::cups_spooler(kDeadlineAfterAnswers);
-    return print_windows_label(label_file, testing::kLabelQueue, 2.0F, 1.0F, *spooler);
+    return print_spooler_label(label_file, testing::kLabelQueue, 2.0F, 1.0F, *spooler);
   });
   ASSERT_TRUE(printed.has_value()) << "the print did not return";
   EXPECT_EQ(*printed,

@@ -19,7 +19,7 @@
 
 #include "../label_files.h"
 #include "platform/linux/cups_spooler_linux.h"
-#include "printing/windows_spooler_print.h"
+#include "printing/spooler_print.h"
 #include "support/cups_capture.h"
 #include "support/local_socket.h"
 #include "support/temp_dir.h"
@@ -290,7 +290,7 @@ TEST(SchedulerFaults, ALabelIsSubmittedOnlyOnTheSchedulersAnswerToItsDocument) {
       // A thread of its own, whose CUPS client state reads the variables afresh.
       std::thread([&] {
         FinishStepSpooler spooler(platform::cups_spooler(row.answer_timeout), row.at_finish);
-        printed = print_windows_label(label, testing::kLabelQueue, 2.0F, 1.0F, spooler);
+        printed = print_spooler_label(label, testing::kLabelQueue, 2.0F, 1.0F, spooler);
       }).join();
     }
     if (later.joinable()) later.join();

@@ -19,7 +19,7 @@
 #include "platform/serial_port.h"
 #include "platform/windows/system_print_services.h"
 #include "printing/print_routing.h"
-#include "printing/windows_spooler_print.h"
+#include "printing/spooler_print.h"
 #include "support/cups_capture.h"
 #include "support/temp_dir.h"
 
@@ -385,7 +385,7 @@ TEST_F(WindowsSpoolerCupsTest, TheDriverIsAskedForTheLabelSizeInPortraitWithOneC
     std::set<int> before = captured_jobs(cups_);
     RecordingSpooler spooler;
     auto reference =
-        print_windows_label(label(406, 203), kPostScriptQueue, row.width_in, row.height_in, spooler);
+        print_spooler_label(label(406, 203), kPostScriptQueue, row.width_in, row.height_in, spooler);
     ASSERT_TRUE(reference.has_value()) << row.description << ": " << reference.error();
     EXPECT_EQ(spooler.calls, kCalls) << row.description;
     ASSERT_EQ(spooler.properties.size(), 3U) << row.description;
@@ -436,7 +436,7 @@ TEST_F(WindowsSpoolerCupsTest, APageOfTheQueuesDefaultSizeHasItsPixelsAt203Dpi) 
   // The queue's default paper is 2 x 1 in at 203 dpi.
   std::set<int> before = captured_jobs(cups_);
   RecordingSpooler spooler;
-  auto reference = print_windows_label(label(406, 203), kPostScriptQueue, 2.0F, 1.0F, spooler);
+  auto reference = print_spooler_label(label(406, 203), kPostScriptQueue, 2.0F, 1.0F, spooler);
   ASSERT_TRUE(reference.has_value()) << reference.error();
   EXPECT_EQ(spooler.horz_res, 406);
   EXPECT_EQ(spooler.vert_res, 203);

@@ -1,4 +1,4 @@
-#include "printing/windows_spooler_print.h"
+#include "printing/spooler_print.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8_utf16.h"
 #include "label/label_file.h"
 #include "label/numeric.h"
 
@@ -24,48 +25,6 @@ constexpr std::string_view kPageStartFailed = "Unable to start a Windows print p
 constexpr std::string_view kPageFailed = "Windows could not render or finish the label page";
 // RPC_S_CALL_FAILED: the print server took the call and never answered it.
 constexpr std::uint32_t kErrorCallFailed = 1726;
-
-// UTF-16 with a terminating NUL; bytes that are not UTF-8 become U+FFFD.
-std::u16string to_utf16(std::string_view text) {
-  std::u16string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    char32_t c = 0xFFFD;
-    std::size_t length = 1;
-    if (lead < 0x80) {
-      c = lead;
-    } else {
-      std::size_t need = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-      if (need != 0 && lead < 0xF5 && i + need <= text.size()) {
-        char32_t value = lead & (0xFF >> (need + 1));
-        bool valid = true;
-        for (std::size_t k = 1; k < need; ++k) {
-          auto byte = static_cast<unsigned char>(text[i + k]);
-          if ((byte & 0xC0) != 0x80) {
-            valid = false;
-            break;
-          }
-          value = (value << 6) | (byte & 0x3F);
-        }
-        bool overlong = (need == 3 && value < 0x800) || (need == 4 && value < 0x10000);
-        bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-        if (valid && !overlong && !surrogate && value <= 0x10FFFF) {
-          c = value;
-          length = need;
-        }
-      }
-    }
-    if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-    i += length;
-  }
-  return out;
-}
 
 // The system's text for the latest error and its code as an HRESULT: "text (0x80070709)", or the
 // code alone when the system has no text for it.
@@ -131,12 +90,13 @@ int to_int(std::uint32_t value) {
 
 }  // namespace
 
-std::expected<std::string, std::string> print_windows_label(
+std::expected<std::string, std::string> print_spooler_label(
     const std::filesystem::path& label_file, std::string_view printer_name, float paper_width_in,
     float paper_height_in, Spooler& spooler) {
-  const std::u16string driver = to_utf16("WINSPOOL");
-  const std::u16string device = to_utf16(printer_name);
-  const std::u16string document = to_utf16("Quorvane");
+  // The spooler takes UTF-16 texts ending with a NUL, which c_str() provides.
+  const std::u16string driver = u"WINSPOOL";
+  const std::u16string device = utf16_from_utf8_lossy(printer_name);
+  const std::u16string document = u"Quorvane";
 
   auto image = read_png_file_rgba(label_file);
   if (!image) return std::unexpected(image.error());

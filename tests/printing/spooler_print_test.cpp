@@ -1,4 +1,4 @@
-#include "printing/windows_spooler_print.h"
+#include "printing/spooler_print.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "fake_spooler.h"
@@ -38,7 +40,7 @@ class SpoolerPrintTest : public ::testing::Test {
 
   std::expected<std::string, std::string> print(const std::filesystem::path& file,
                                                 float width_in = 2.0F, float height_in = 1.0F) {
-    return print_windows_label(file, "Label Printer", width_in, height_in, spooler_);
+    return print_spooler_label(file, "Label Printer", width_in, height_in, spooler_);
   }
 
   TempDir dir_;
@@ -62,7 +64,7 @@ TEST_F(SpoolerPrintTest, PrintsOneDocumentInTheSpoolersOrder) {
 }
 
 TEST_F(SpoolerPrintTest, NonAsciiPrinterNameReachesTheSpoolerAsUtf16) {
-  auto result = print_windows_label(label(), "Étiquette 标签 🖨", 2.0F, 1.0F, spooler_);
+  auto result = print_spooler_label(label(), "Étiquette 标签 🖨", 2.0F, 1.0F, spooler_);
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_EQ(*result, "Windows spooler: Étiquette 标签 🖨; job 17");
   EXPECT_EQ(spooler_.names.front(), u"Étiquette 标签 🖨");
@@ -98,7 +100,7 @@ TEST_F(SpoolerPrintTest, PaperFieldsInTenthsOfAMillimetre) {
   std::filesystem::path file = label();
   for (const testing::LabelPaperSize& row : rows) {
     FakeSpooler spooler;
-    ASSERT_TRUE(print_windows_label(file, "P", row.width_in, row.height_in, spooler).has_value())
+    ASSERT_TRUE(print_spooler_label(file, "P", row.width_in, row.height_in, spooler).has_value())
         << row.description;
     ASSERT_TRUE(spooler.written_mode.has_value()) << row.description;
     EXPECT_EQ(spooler.written_mode->dmPaperWidth, row.paper_width) << row.description;
@@ -153,6 +155,16 @@ TEST_F(SpoolerPrintTest, HandsGdiBlueGreenRedAlphaPixelsRowsFromTheTop) {
                                        255, 128}));
 }
 
+// OpenPrinterW fails with the error code, for which the system has the text given or none.
+std::function<void(FakeSpooler&)> open_fails(std::uint32_t code,
+                                             std::optional<std::string> text = std::nullopt) {
+  return [code, text](FakeSpooler& s) {
+    s.open_result = false;
+    s.error_code = code;
+    s.error_text = text;
+  };
+}
+
 TEST_F(SpoolerPrintTest, EachFailureCleansUpWhatItsStepOpened) {
   struct Row {
     const char* description;
@@ -162,28 +174,13 @@ TEST_F(SpoolerPrintTest, EachFailureCleansUpWhatItsStepOpened) {
   };
   const Row rows[] = {
       {"OpenPrinterW fails with the system's text and the HRESULT",
-       [](FakeSpooler& s) {
-         s.open_result = false;
-         s.error_code = 1801;
-         s.error_text = "The printer name is invalid.\r\n";
-       },
-       "OpenPrinterW failed: The printer name is invalid. (0x80070709)",
-       {"OpenPrinterW"}},
-      {"OpenPrinterW fails with a code the system has no text for",
-       [](FakeSpooler& s) {
-         s.open_result = false;
-         s.error_code = 0x1234;
-       },
-       "OpenPrinterW failed: 0x80071234",
-       {"OpenPrinterW"}},
+       open_fails(1801, "The printer name is invalid.\r\n"),
+       "OpenPrinterW failed: The printer name is invalid. (0x80070709)", {"OpenPrinterW"}},
+      {"OpenPrinterW fails with a code the system has no text for", open_fails(0x1234),
+       "OpenPrinterW failed: 0x80071234", {"OpenPrinterW"}},
       {"OpenPrinterW fails with an HRESULT already",
-       [](FakeSpooler& s) {
-         s.open_result = false;
-         s.error_code = 0x800706BA;
-         s.error_text = "The RPC server is unavailable.";
-       },
-       "OpenPrinterW failed: The RPC server is unavailable. (0x800706BA)",
-       {"OpenPrinterW"}},
+       open_fails(0x800706BA, "The RPC server is unavailable."),
+       "OpenPrinterW failed: The RPC server is unavailable. (0x800706BA)", {"OpenPrinterW"}},
       {"the driver reports a size below 1", [](FakeSpooler& s) { s.size_result = 0; },
        "The printer driver did not provide its paper settings",
        {"OpenPrinterW", "DocumentPropertiesW(0)", "ClosePrinter"}},
@@ -236,7 +233,7 @@ TEST_F(SpoolerPrintTest, EachFailureCleansUpWhatItsStepOpened) {
   for (const Row& row : rows) {
     FakeSpooler spooler;
     row.setup(spooler);
-    auto result = print_windows_label(file, "Label Printer", 2.0F, 1.0F, spooler);
+    auto result = print_spooler_label(file, "Label Printer", 2.0F, 1.0F, spooler);
     ASSERT_FALSE(result.has_value()) << row.description;
     EXPECT_EQ(result.error(), row.error) << row.description;
     EXPECT_EQ(spooler.calls, row.calls) << row.description;
