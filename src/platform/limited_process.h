@@ -5,18 +5,21 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvane::platform {
 
 // What a child process may take: wall time from its start, processor time, the length of what
-// it writes, and the memory it may commit (0 for no bound; a backstop behind the child's own).
+// it writes (none for no bound), and the memory it may commit (0 for no bound; a backstop behind
+// the child's own).
 struct ProcessLimits {
   std::chrono::milliseconds wall_time{10'000};
   std::uint32_t cpu_seconds = 10;
-  std::size_t output_limit = 0;
+  std::optional<std::size_t> output_limit;
   std::uint64_t memory_limit = 0;
 };
 
@@ -52,17 +55,23 @@ class LimitedProcess {
       const std::filesystem::path& program, std::span<const std::uint8_t> input,
       const ProcessLimits& limits);
 
-  LimitedProcess(LimitedProcess&&) noexcept;
-  LimitedProcess& operator=(LimitedProcess&&) noexcept;
-  ~LimitedProcess();
+  LimitedProcess(LimitedProcess&&) noexcept = default;
+  LimitedProcess& operator=(LimitedProcess&&) noexcept = default;
+  ~LimitedProcess() = default;
 
   // Once only.
   [[nodiscard]] std::expected<LimitedProcessEnd, std::string> finish();
 
  private:
+  // Each system's State ends its child; the deleter, defined beside it, lets this class move and
+  // end without seeing it.
   struct State;
-  explicit LimitedProcess(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
+  struct StateDeleter {
+    void operator()(State* state) const;
+  };
+  using StatePointer = std::unique_ptr<State, StateDeleter>;
+  explicit LimitedProcess(StatePointer state) : state_(std::move(state)) {}
+  StatePointer state_;
 };
 
 // start() and finish() in one.

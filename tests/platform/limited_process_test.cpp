@@ -65,6 +65,8 @@ struct Case {
   std::string output;
 };
 
+const std::string kLongLine(3'000'000, '#');
+
 // Wall time for a child that is not meant to meet it, however busy the machine.
 constexpr std::chrono::milliseconds kRoom = std::chrono::minutes(2);
 
@@ -84,6 +86,9 @@ TEST(LimitedProcess, EndsWithinEveryLimitAndLeavesNoChild) {
       {"wall time", "sleep", {300ms, 5, 100}, Kind::TimedOut, 0, ""},
       {"wall time after closing its output", "close-sleep", {300ms, 5, 100}, Kind::TimedOut, 0, ""},
       {"output past the limit", "flood", {kRoom, 120, 1000}, Kind::OutputTooLong, 0, ""},
+      {"output as long as the limit", "exit 0 abc", {kRoom, 120, 3}, Kind::Exited, 0, "abc"},
+      // Several pipe loads, none of which may end it.
+      {"output without a bound", "echo " + kLongLine, {kRoom, 120, std::nullopt}, Kind::Exited, 0, kLongLine},
       {"memory within the limit", "hold 16", {kRoom, 120, 100, 256 << 20}, Kind::Exited, 0, "held"},
   };
   for (const auto& c : cases) expect_end(c);

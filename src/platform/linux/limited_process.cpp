@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -12,43 +11,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <string>
 #include <utility>
 
 #include "base/os_error.h"
-#include "platform/linux/spawn_handles.h"
-
-extern char** environ;
+#include "platform/linux/child_pipe.h"
+#include "platform/linux/owned_child.h"
 
 namespace quorvane::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Kills and waits for the child on every path that has not waited for it already. The child
-// leads its own process group, so whatever it started goes with it.
-class Child {
- public:
-  explicit Child(pid_t pid) : pid_(pid) {}
-  ~Child() {
-    if (pid_ > 0) {
-      kill();
-      (void)wait();
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
-
-  [[nodiscard]] pid_t pid() const { return pid_; }
-  // Also after the child has ended: until it is waited for, its group cannot be reused.
-  void kill() { ::kill(-pid_, SIGKILL); }
-
-  std::expected<int, std::string> wait() { return wait_for_child(std::exchange(pid_, -1)); }
-
- private:
-  pid_t pid_;
-};
 
 // The whole input in an anonymous file, so that the child reads it at its own pace and the
 // parent never blocks on a pipe.
@@ -71,6 +45,17 @@ int remaining_ms(Clock::time_point deadline) {
   return left.count() <= 0 ? 0 : static_cast<int>(left.count());
 }
 
+// Whether `fd` became readable before the deadline.
+std::expected<bool, std::string> readable_before(int fd, Clock::time_point deadline) {
+  for (;;) {
+    pollfd entry{fd, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, remaining_ms(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return std::unexpected(os_error_text(errno));
+    return ready > 0;
+  }
+}
+
 }  // namespace
 
 bool is_cpu_limit_signal(int signal) { return signal == SIGXCPU; }
@@ -78,16 +63,13 @@ bool is_cpu_limit_signal(int signal) { return signal == SIGXCPU; }
 std::string system_stop_text(int code) { return "signal " + std::to_string(code); }
 
 struct LimitedProcess::State {
-  Child child;
+  OwnedChild child;
   Fd output;
   Clock::time_point deadline;
-  std::size_t output_limit = 0;
+  std::optional<std::size_t> output_limit;
 };
 
-LimitedProcess::LimitedProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
-LimitedProcess::LimitedProcess(LimitedProcess&&) noexcept = default;
-LimitedProcess& LimitedProcess::operator=(LimitedProcess&&) noexcept = default;
-LimitedProcess::~LimitedProcess() = default;
+void LimitedProcess::StateDeleter::operator()(State* state) const { delete state; }
 
 std::expected<LimitedProcess, std::string> LimitedProcess::start(
     const std::filesystem::path& program, std::span<const std::uint8_t> input,
@@ -97,34 +79,15 @@ std::expected<LimitedProcess, std::string> LimitedProcess::start(
   if (!stdin_file) return std::unexpected(stdin_file.error());
   auto output = make_pipe();
   if (!output) return std::unexpected(output.error());
-  Fd output_read = std::move(output->read);
-  Fd output_write = std::move(output->write);
   // A larger pipe moves a large answer in fewer rounds; the default size still works.
-  (void)::fcntl(output_read.get(), F_SETPIPE_SZ, 1 << 20);
+  (void)::fcntl(output->read.get(), F_SETPIPE_SZ, 1 << 20);
+  Fd null_error(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (null_error.get() < 0) return std::unexpected(os_error_text(errno));
 
-  SpawnActions actions;
-  if (!actions.ok()) return std::unexpected(os_error_text(ENOMEM));
-  int rc = ::posix_spawn_file_actions_adddup2(actions.get(), stdin_file->get(), STDIN_FILENO);
-  if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(actions.get(), output_write.get(), STDOUT_FILENO);
-  if (rc == 0) {
-    rc = ::posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  }
-  // Nothing else of the caller's (its store, its lock file) reaches the child.
-  if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
-  if (rc != 0) return std::unexpected(os_error_text(rc));
-
-  SpawnAttributes attributes;
-  if (!attributes.ok()) return std::unexpected(os_error_text(ENOMEM));
-  rc = ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP);
-  if (rc == 0) rc = ::posix_spawnattr_setpgroup(attributes.get(), 0);
-  if (rc != 0) return std::unexpected(os_error_text(rc));
-
-  const std::string program_text = program.string();
-  char* argv[] = {const_cast<char*>(program_text.c_str()), nullptr};
-  pid_t pid = -1;
-  rc = ::posix_spawn(&pid, program_text.c_str(), actions.get(), attributes.get(), argv, environ);
-  if (rc != 0) return std::unexpected(os_error_text(rc));
-  auto state = std::unique_ptr<State>(new State{Child(pid), std::move(output_read), deadline, limits.output_limit});
+  auto child = OwnedChild::spawn(program.string(), {stdin_file->get(), output->write.get(), null_error.get()});
+  if (!child) return std::unexpected(child.error());
+  const pid_t pid = child->pid();
+  StatePointer state(new State{std::move(*child), std::move(output->read), deadline, limits.output_limit});
 
   // The soft limit sends SIGXCPU; the hard one, a second later, kills a child that ignores it.
   const rlimit cpu{limits.cpu_seconds, limits.cpu_seconds + 1};
@@ -143,20 +106,18 @@ std::expected<LimitedProcess, std::string> LimitedProcess::start(
 }
 
 std::expected<LimitedProcessEnd, std::string> LimitedProcess::finish() {
-  Child& child = state_->child;
+  OwnedChild& child = state_->child;
   Fd& output = state_->output;
   const Clock::time_point deadline = state_->deadline;
-  const std::size_t output_limit = state_->output_limit;
+  const std::size_t output_limit = state_->output_limit.value_or(std::numeric_limits<std::size_t>::max());
 
   LimitedProcessEnd end;
   std::vector<std::uint8_t> buffer(1 << 20);
   bool open = true;
   while (open) {
-    pollfd fd{output.get(), POLLIN, 0};
-    const int ready = ::poll(&fd, 1, remaining_ms(deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return std::unexpected(os_error_text(errno));
-    if (ready == 0) {
+    auto readable = readable_before(output.get(), deadline);
+    if (!readable) return std::unexpected(readable.error());
+    if (!*readable) {
       child.kill();
       end.kind = LimitedProcessEnd::Kind::TimedOut;
       break;
@@ -190,19 +151,14 @@ std::expected<LimitedProcessEnd, std::string> LimitedProcess::finish() {
   // Its output is closed; it has the rest of the wall time to end.
   Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0)));
   if (pidfd.get() < 0) return std::unexpected(os_error_text(errno));
-  for (;;) {
-    pollfd fd{pidfd.get(), POLLIN, 0};
-    const int ready = ::poll(&fd, 1, remaining_ms(deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return std::unexpected(os_error_text(errno));
-    if (ready == 0) {
-      child.kill();
-      (void)child.wait();
-      end.kind = LimitedProcessEnd::Kind::TimedOut;
-      end.output.clear();
-      return end;
-    }
-    break;
+  auto ended = readable_before(pidfd.get(), deadline);
+  if (!ended) return std::unexpected(ended.error());
+  if (!*ended) {
+    child.kill();
+    (void)child.wait();
+    end.kind = LimitedProcessEnd::Kind::TimedOut;
+    end.output.clear();
+    return end;
   }
   child.kill();
   auto status = child.wait();

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,8 @@
 #include <string_view>
 
 #include "base/os_error.h"
+#include "platform/linux/child_pipe.h"
+#include "platform/linux/owned_child.h"
 
 extern char** environ;
 
@@ -66,23 +67,17 @@ std::expected<void, std::string> start_detached(const std::filesystem::path& pro
   argv.push_back(nullptr);
 
   // The grandchild reports a failed exec through this pipe; a successful exec closes it.
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    return std::unexpected(os_error_text(errno));
-  }
-  const pid_t middle = ::fork();
-  if (middle < 0) {
-    const int error = errno;
-    ::close(report[0]);
-    ::close(report[1]);
-    return std::unexpected(os_error_text(error));
-  }
-  if (middle == 0) {
-    ::close(report[0]);
+  auto report = make_pipe();
+  if (!report) return std::unexpected(report.error());
+  const pid_t middle_pid = ::fork();
+  if (middle_pid < 0) return std::unexpected(os_error_text(errno));
+  if (middle_pid == 0) {
+    const int report_fd = report->write.get();
+    ::close(report->read.get());
     const pid_t child = ::fork();
     if (child < 0) {
       const int error = errno;
-      (void)!::write(report[1], &error, sizeof error);
+      (void)!::write(report_fd, &error, sizeof error);
       ::_exit(1);
     }
     if (child == 0) {
@@ -96,21 +91,21 @@ std::expected<void, std::string> start_detached(const std::filesystem::path& pro
       }
       ::execve(image, argv.data(), environ);
       const int error = errno;
-      (void)!::write(report[1], &error, sizeof error);
+      (void)!::write(report_fd, &error, sizeof error);
       ::_exit(127);
     }
     ::_exit(0);
   }
-  ::close(report[1]);
-  int status = 0;
-  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-  }
+  // The middle process ends as soon as it has started the grandchild, which is then no child of
+  // ours: once the middle is reaped, nothing is left to wait for.
+  OwnedChild middle(middle_pid);
+  report->write.reset();
+  (void)middle.wait();
   int child_error = 0;
   ssize_t n = 0;
   do {
-    n = ::read(report[0], &child_error, sizeof child_error);
+    n = ::read(report->read.get(), &child_error, sizeof child_error);
   } while (n < 0 && errno == EINTR);
-  ::close(report[0]);
   if (n == static_cast<ssize_t>(sizeof child_error)) {
     return std::unexpected(os_error_text(child_error));
   }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -12,8 +14,9 @@
 #include "base/os_error.h"
 #include "base/windows/unique_handle.h"
 #include "base/windows/wide_text.h"
-#include "platform/windows/child_start.h"
+#include "platform/windows/child_pipe.h"
 #include "platform/windows/command_line.h"
+#include "platform/windows/owned_child.h"
 
 namespace quorvane::platform {
 namespace {
@@ -22,26 +25,11 @@ using Clock = std::chrono::steady_clock;
 
 // The status a job leaves on a process that it stops at its time limit.
 constexpr int kEndOfProcessTime = ERROR_NOT_ENOUGH_QUOTA;
-// What a process that this side kills exits with.
-constexpr UINT kKilled = 1;
 
 std::unexpected<std::string> last_error() { return std::unexpected(last_os_error_text()); }
 
-struct Pipe {
-  UniqueHandle read;
-  UniqueHandle write;
-};
-
-// A pipe of which only the child's end (the reading one when `child_reads`) can be inherited.
-std::expected<Pipe, std::string> child_pipe(bool child_reads, DWORD size) {
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE read = nullptr;
-  HANDLE write = nullptr;
-  if (!::CreatePipe(&read, &write, &inherit, size)) return last_error();
-  Pipe pipe{UniqueHandle(read), UniqueHandle(write)};
-  HANDLE own_end = child_reads ? pipe.write.get() : pipe.read.get();
-  if (!::SetHandleInformation(own_end, HANDLE_FLAG_INHERIT, 0)) return last_error();
-  return pipe;
+std::unexpected<std::string> error_text(DWORD error) {
+  return std::unexpected(os_error_text(static_cast<int>(error)));
 }
 
 // A job that no process can leave, killed whole when its last handle closes, whose processes
@@ -59,7 +47,7 @@ std::expected<UniqueHandle, std::string> limiting_job(const ProcessLimits& limit
     info.ProcessMemoryLimit = static_cast<SIZE_T>(limits.memory_limit);
   }
   auto job = kill_on_close_job(info);
-  if (!job) return std::unexpected(os_error_text(static_cast<int>(job.error())));
+  if (!job) return error_text(job.error());
   JOBOBJECT_ASSOCIATE_COMPLETION_PORT association{job->get(), port};
   if (!::SetInformationJobObject(job->get(), JobObjectAssociateCompletionPortInformation, &association,
                                  sizeof association)) {
@@ -93,29 +81,21 @@ std::string system_stop_text(int code) {
 
 struct LimitedProcess::State {
   UniqueHandle port;
-  UniqueHandle job;
-  UniqueHandle process;
   UniqueHandle output;
   Clock::time_point deadline;
-  std::size_t output_limit = 0;
-  // Last, so that it is joined first: once the job is gone, its write fails and it ends.
+  std::optional<std::size_t> output_limit;
+  // Once the child is gone, the writer's write fails and it ends.
   std::jthread writer;
-
-  ~State() {
-    if (job.valid()) ::TerminateJobObject(job.get(), kKilled);
-    if (process.valid()) ::WaitForSingleObject(process.get(), INFINITE);
-  }
+  // Last, so that it is ended first, before the writer is joined.
+  std::optional<OwnedChild> child;
 };
 
-LimitedProcess::LimitedProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
-LimitedProcess::LimitedProcess(LimitedProcess&&) noexcept = default;
-LimitedProcess& LimitedProcess::operator=(LimitedProcess&&) noexcept = default;
-LimitedProcess::~LimitedProcess() = default;
+void LimitedProcess::StateDeleter::operator()(State* state) const { delete state; }
 
 std::expected<LimitedProcess, std::string> LimitedProcess::start(
     const std::filesystem::path& program, std::span<const std::uint8_t> input,
     const ProcessLimits& limits) {
-  auto state = std::make_unique<State>();
+  StatePointer state(new State());
   state->deadline = Clock::now() + limits.wall_time;
   state->output_limit = limits.output_limit;
 
@@ -123,27 +103,24 @@ std::expected<LimitedProcess, std::string> LimitedProcess::start(
   if (!state->port.valid()) return last_error();
   auto job = limiting_job(limits, state->port.get());
   if (!job) return std::unexpected(job.error());
-  state->job = std::move(*job);
 
-  auto input_pipe = child_pipe(true, 0);
-  if (!input_pipe) return std::unexpected(input_pipe.error());
+  auto input_pipe = child_pipe(ChildEnd::Read);
+  if (!input_pipe) return error_text(input_pipe.error());
   // A larger pipe moves a large answer in fewer rounds.
-  auto output_pipe = child_pipe(false, 1 << 20);
-  if (!output_pipe) return std::unexpected(output_pipe.error());
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  UniqueHandle null_error(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                        OPEN_EXISTING, 0, nullptr));
-  if (!null_error.valid()) return last_error();
+  auto output_pipe = child_pipe(ChildEnd::Write, 1 << 20);
+  if (!output_pipe) return error_text(output_pipe.error());
+  auto null_error = inheritable_null_device(GENERIC_WRITE);
+  if (!null_error) return error_text(null_error.error());
 
   const auto wide_program = wide_from_utf8(program.string());
-  if (!wide_program) return std::unexpected(os_error_text(ERROR_NO_UNICODE_TRANSLATION));
+  if (!wide_program) return error_text(ERROR_NO_UNICODE_TRANSLATION);
   auto line = command_line(*wide_program, {});
-  if (!line) return std::unexpected(os_error_text(ERROR_NO_UNICODE_TRANSLATION));
-  auto process = start_child_in_job(*wide_program, std::move(*line),
-                                    {input_pipe->read.get(), output_pipe->write.get(), null_error.get()},
-                                    state->job.get());
-  if (!process) return std::unexpected(os_error_text(static_cast<int>(process.error())));
-  state->process = std::move(*process);
+  if (!line) return error_text(ERROR_NO_UNICODE_TRANSLATION);
+  auto child = OwnedChild::start(*wide_program, std::move(*line),
+                                 {input_pipe->read.get(), output_pipe->write.get(), null_error->get()},
+                                 std::move(*job));
+  if (!child) return error_text(child.error());
+  state->child.emplace(std::move(*child));
 
   // Only the child holds its ends now, so the pipes break when it is gone.
   input_pipe->read.reset();
@@ -159,6 +136,8 @@ std::expected<LimitedProcess, std::string> LimitedProcess::start(
 
 std::expected<LimitedProcessEnd, std::string> LimitedProcess::finish() {
   State& state = *state_;
+  const OwnedChild& child = *state.child;
+  const std::size_t output_limit = state.output_limit.value_or(std::numeric_limits<std::size_t>::max());
   LimitedProcessEnd end;
   std::atomic<bool> too_long = false;
   DWORD read_error = ERROR_SUCCESS;
@@ -174,9 +153,9 @@ std::expected<LimitedProcessEnd, std::string> LimitedProcess::finish() {
           return;
         }
         if (got == 0) continue;
-        if (end.output.size() + got > state.output_limit) {
+        if (end.output.size() + got > output_limit) {
           too_long = true;
-          ::TerminateJobObject(state.job.get(), kKilled);
+          child.kill();
           return;
         }
         end.output.insert(end.output.end(), buffer.data(), buffer.data() + got);
@@ -184,18 +163,17 @@ std::expected<LimitedProcessEnd, std::string> LimitedProcess::finish() {
     });
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(state.deadline - Clock::now());
     const DWORD wait_ms = left.count() <= 0 ? 0 : static_cast<DWORD>(left.count());
-    const DWORD waited = ::WaitForSingleObject(state.process.get(), wait_ms);
+    const DWORD waited = ::WaitForSingleObject(child.process(), wait_ms);
     if (waited == WAIT_FAILED) {
       auto error = last_error();
-      ::TerminateJobObject(state.job.get(), kKilled);
+      child.kill();
       return error;
     }
     if (waited == WAIT_TIMEOUT) end.kind = LimitedProcessEnd::Kind::TimedOut;
     // Whatever the child started goes with it, and with them the last writers of its output.
-    ::TerminateJobObject(state.job.get(), kKilled);
-    ::WaitForSingleObject(state.process.get(), INFINITE);
+    child.end();
   }
-  if (read_error != ERROR_SUCCESS) return std::unexpected(os_error_text(static_cast<int>(read_error)));
+  if (read_error != ERROR_SUCCESS) return error_text(read_error);
   if (end.kind == LimitedProcessEnd::Kind::TimedOut || too_long) {
     if (too_long) end.kind = LimitedProcessEnd::Kind::OutputTooLong;
     end.output.clear();
@@ -203,7 +181,7 @@ std::expected<LimitedProcessEnd, std::string> LimitedProcess::finish() {
   }
 
   DWORD status = 0;
-  if (!::GetExitCodeProcess(state.process.get(), &status)) return last_error();
+  if (!::GetExitCodeProcess(child.process(), &status)) return last_error();
   bool out_of_time = false;
   DWORD message = 0;
   ULONG_PTR key = 0;

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/known_folders.h"
 #include "platform/own_process.h"
-#include "platform/process_runner.h"
+#include "platform/windows/child_process.h"
+#include "platform/windows/system_folder.h"
 
 namespace quorvane::platform {
 namespace {
@@ -30,14 +32,19 @@ TEST(OwnProcess, PathIsThisTestExecutable) {
   EXPECT_EQ(path->filename(), "platform_tests.exe");
 }
 
+std::filesystem::path system_tool(std::wstring_view name) {
+  auto path = system_folder_path(name);
+  return path ? *path : std::filesystem::path();
+}
+
 // cmd.exe echoes what it was handed, so the quoting of every argument shows in its output.
-TEST(ProcessRunner, ArgumentsReachTheChildWholeAndBothOutputsAreCaptured) {
-  const auto echoed = run_process("cmd.exe", {"/c", "echo", "two words", "tab\there"});
+TEST(HiddenProcess, ArgumentsReachTheChildWholeAndBothOutputsAreCaptured) {
+  const auto echoed = run_hidden_process(system_tool(L"cmd.exe"), {"/c", "echo", "two words", "tab\there"});
   ASSERT_TRUE(echoed) << echoed.error();
   EXPECT_EQ(echoed->exit_code, 0);
   EXPECT_EQ(echoed->standard_output, "\"two words\" \"tab\there\"\r\n");
 
-  const auto failed = run_process("cmd.exe", {"/c", "echo oops 1>&2 & exit 3"});
+  const auto failed = run_hidden_process(system_tool(L"cmd.exe"), {"/c", "echo oops 1>&2 & exit 3"});
   ASSERT_TRUE(failed) << failed.error();
   EXPECT_EQ(failed->exit_code, 3);
   EXPECT_EQ(failed->standard_output, "");
@@ -46,13 +53,13 @@ TEST(ProcessRunner, ArgumentsReachTheChildWholeAndBothOutputsAreCaptured) {
 
 // The host's standard handles are the browser's pipes, and can be inherited: a child that got
 // them, or any other inheritable handle of ours, could write into them or keep them open.
-TEST(ProcessRunner, AChildInheritsOnlyItsOwnStandardHandles) {
+TEST(HiddenProcess, AChildInheritsOnlyItsOwnStandardHandles) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE read = nullptr;
   HANDLE write = nullptr;
   ASSERT_TRUE(::CreatePipe(&read, &write, &inherit, 0));
   const auto probed =
-      run_process(QUORVANE_HANDLE_PROBE, {std::to_string(reinterpret_cast<std::uintptr_t>(write))});
+      run_hidden_process(QUORVANE_HANDLE_PROBE, {std::to_string(reinterpret_cast<std::uintptr_t>(write))});
   // With the child gone and this end closed, a read ends at once: with the byte, if it got one in.
   ::CloseHandle(write);
   char byte = 0;
@@ -64,10 +71,10 @@ TEST(ProcessRunner, AChildInheritsOnlyItsOwnStandardHandles) {
   EXPECT_FALSE(written_into) << "the child wrote into a pipe of the caller's that it was not given";
 }
 
-TEST(ProcessRunner, MissingProgramIsTheSystemsText) {
-  const auto missing = run_process("no-such-program-here.exe", {});
+TEST(HiddenProcess, MissingProgramIsTheSystemsError) {
+  const auto missing = run_hidden_process(system_tool(L"no-such-program-here.exe"), {});
   ASSERT_FALSE(missing);
-  EXPECT_TRUE(missing.error().ends_with(" (os error 2)")) << missing.error();
+  EXPECT_EQ(missing.error(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace

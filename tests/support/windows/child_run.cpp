@@ -7,7 +7,9 @@
 #include <cwctype>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
+#include "platform/windows/child_pipe.h"
 #include "platform/windows/command_line.h"
 
 namespace quorvane::testing {
@@ -53,58 +55,37 @@ std::wstring environment_block(const std::map<std::string, std::string>& overrid
   return block;
 }
 
-struct Pipe {
-  HANDLE read = nullptr;
-  HANDLE write = nullptr;
-};
-
-// A pipe whose `child_end` the child inherits.
-Pipe make_pipe(bool child_reads) {
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  Pipe pipe;
-  if (!::CreatePipe(&pipe.read, &pipe.write, &inherit, 0)) throw std::runtime_error("CreatePipe failed");
-  ::SetHandleInformation(child_reads ? pipe.write : pipe.read, HANDLE_FLAG_INHERIT, 0);
-  return pipe;
-}
-
-void close(HANDLE& handle) {
-  if (handle != nullptr) ::CloseHandle(handle);
-  handle = nullptr;
-}
-
-std::string read_all(HANDLE pipe) {
-  std::string out;
-  char buffer[65536];
-  DWORD got = 0;
-  while (::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
-  return out;
+platform::Pipe make_pipe(platform::ChildEnd child_end) {
+  auto pipe = platform::child_pipe(child_end);
+  if (!pipe) throw std::runtime_error("CreatePipe failed");
+  return std::move(*pipe);
 }
 
 ProgramRun run_line(const std::filesystem::path& program, std::wstring line, const std::string& input,
                     const std::map<std::string, std::string>& environment, bool close_output,
                     bool close_error) {
-  Pipe in = make_pipe(true);
-  Pipe out = make_pipe(false);
-  Pipe err = make_pipe(false);
+  platform::Pipe in = make_pipe(platform::ChildEnd::Read);
+  platform::Pipe out = make_pipe(platform::ChildEnd::Write);
+  platform::Pipe err = make_pipe(platform::ChildEnd::Write);
   std::wstring block = environment_block(environment);
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in.read;
-  startup.hStdOutput = out.write;
-  startup.hStdError = err.write;
+  startup.hStdInput = in.read.get();
+  startup.hStdOutput = out.write.get();
+  startup.hStdError = err.write.get();
   PROCESS_INFORMATION process{};
   const BOOL started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                                         CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup,
                                         &process);
-  close(in.read);
-  close(out.write);
-  close(err.write);
+  in.read.reset();
+  out.write.reset();
+  err.write.reset();
   if (!started) throw std::runtime_error("CreateProcessW failed");
   ::CloseHandle(process.hThread);
-  if (close_output) close(out.read);
-  if (close_error) close(err.read);
+  if (close_output) out.read.reset();
+  if (close_error) err.read.reset();
 
   // Feed the input and drain both outputs together, so that no pipe fills up.
   ProgramRun result;
@@ -114,22 +95,22 @@ ProgramRun run_line(const std::filesystem::path& program, std::wstring line, con
       while (written < input.size()) {
         DWORD n = 0;
         const auto piece = static_cast<DWORD>(std::min<std::size_t>(input.size() - written, 65536));
-        if (!::WriteFile(in.write, input.data() + written, piece, &n, nullptr)) break;
+        if (!::WriteFile(in.write.get(), input.data() + written, piece, &n, nullptr)) break;
         written += n;
       }
-      close(in.write);
+      in.write.reset();
     });
     std::jthread error_reader([&] {
-      if (err.read != nullptr) result.standard_error = read_all(err.read);
+      if (err.read.valid()) result.standard_error = platform::read_to_end(err.read.get());
     });
-    if (out.read != nullptr) result.standard_output = read_all(out.read);
+    if (out.read.valid()) result.standard_output = platform::read_to_end(out.read.get());
     // Only a child that hangs meets this, far above what a run takes on a busy machine.
     if (::WaitForSingleObject(process.hProcess, 120'000) != WAIT_OBJECT_0) {
       ::TerminateProcess(process.hProcess, 137);
     }
   }
-  close(out.read);
-  close(err.read);
+  out.read.reset();
+  err.read.reset();
   DWORD code = 0;
   ::GetExitCodeProcess(process.hProcess, &code);
   ::CloseHandle(process.hProcess);

@@ -1,12 +1,13 @@
-#include "platform/windows/child_start.h"
+#include "platform/windows/owned_child.h"
 
+#include <utility>
 #include <vector>
 
 namespace quorvane::platform {
 namespace {
 
 constexpr DWORD kCreateNoWindow = 0x08000000;
-// What a child that never ran is ended with.
+// What a child that this side ends exits with.
 constexpr UINT kKilled = 1;
 
 // An attribute list that names the only handles a child inherits.
@@ -53,8 +54,8 @@ std::expected<UniqueHandle, DWORD> kill_on_close_job(JOBOBJECT_EXTENDED_LIMIT_IN
   return job;
 }
 
-std::expected<UniqueHandle, DWORD> start_child_in_job(const std::wstring& program, std::wstring command_line,
-                                                      const ChildStandardHandles& standard, HANDLE job) {
+std::expected<OwnedChild, DWORD> OwnedChild::start(const std::wstring& program, std::wstring command_line,
+                                                   const ChildStandardHandles& standard, UniqueHandle job) {
   InheritedHandles inherited(standard);
   auto attributes = inherited.list();
   if (!attributes) return std::unexpected(attributes.error());
@@ -75,7 +76,7 @@ std::expected<UniqueHandle, DWORD> start_child_in_job(const std::wstring& progra
   }
   UniqueHandle process(created.hProcess);
   UniqueHandle thread(created.hThread);
-  if (!::AssignProcessToJobObject(job, process.get())) {
+  if (!::AssignProcessToJobObject(job.get(), process.get())) {
     const DWORD error = ::GetLastError();
     ::TerminateProcess(process.get(), kKilled);
     ::WaitForSingleObject(process.get(), INFINITE);
@@ -87,7 +88,16 @@ std::expected<UniqueHandle, DWORD> start_child_in_job(const std::wstring& progra
     ::WaitForSingleObject(process.get(), INFINITE);
     return std::unexpected(error);
   }
-  return process;
+  return OwnedChild(std::move(job), std::move(process));
+}
+
+void OwnedChild::kill() const {
+  if (job_.valid()) ::TerminateJobObject(job_.get(), kKilled);
+}
+
+void OwnedChild::end() const {
+  kill();
+  if (process_.valid()) ::WaitForSingleObject(process_.get(), INFINITE);
 }
 
 }  // namespace quorvane::platform
