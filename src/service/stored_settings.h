@@ -3,7 +3,7 @@
 #include <expected>
 #include <string>
 
-#include "store/app_settings.h"
+#include "settings/app_settings.h"
 #include "store/store.h"
 #include "store/store_location.h"
 
