@@ -25,7 +25,7 @@ if(WIN32)
   list(APPEND QUORVANE_WARNINGS -Wno-error=restrict -Wno-restrict)
 endif()
 
-# The folder of operating-system implementations that every subsystem builds from.
+# The folder of operating-system implementations of the tests.
 if(WIN32)
   set(QUORVANE_OS_FOLDER windows)
 else()
@@ -42,20 +42,18 @@ file(RELATIVE_PATH QUORVANE_MODULE_RELATIVE_DIR ${CMAKE_INSTALL_PREFIX}/${CMAKE_
 # Static libraries also go into the modules.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
-# quorvane_subsystem(NAME [DEPS lib...] [SYSTEM lib...] [EXCLUDE file...])
-# One static library per folder of src/: every .cpp directly inside the folder, plus the
-# implementations for this operating system under its linux/ or windows/ folder. EXCLUDE names
-# sources of the folder that this build leaves out.
+# quorvane_subsystem(NAME [SOURCES file...] [LINUX file...] [WINDOWS file...] [DEPS lib...]
+#                    [SYSTEM lib...])
+# One static library per folder of src/, from the files it names: SOURCES on every system, LINUX
+# or WINDOWS only on that one. A folder that names none is an interface library of headers.
 function(quorvane_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM;EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${QUORVANE_OS_FOLDER})
-    file(GLOB os_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${QUORVANE_OS_FOLDER}/*.cpp)
-    list(APPEND sources ${os_sources})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINUX;WINDOWS;DEPS;SYSTEM" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(WIN32)
+    list(APPEND sources ${ARG_WINDOWS})
+  else()
+    list(APPEND sources ${ARG_LINUX})
   endif()
-  foreach(excluded IN LISTS ARG_EXCLUDE)
-    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
-  endforeach()
   if(NOT sources)
     add_library(quorvane_${name} INTERFACE)
     target_include_directories(quorvane_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
