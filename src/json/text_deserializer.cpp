@@ -19,8 +19,7 @@ enum class TextFaults {
   Buffered,
 };
 
-// One reader for both: they differ only in how failures are placed and how an array longer than
-// a record is reported.
+// Typed reading straight from the reader's text, in either manner.
 template <TextFaults kFaults>
 class TextSource final : public Deserializer {
  public:
