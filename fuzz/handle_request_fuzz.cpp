@@ -46,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const quorvane::OwnedPrintPlatform system_platform(
       quorvane::platform::cups_spooler(quorvane::platform::kCupsAnswerTimeout),
       quorvane::platform::linux_printer_queries(
-          [] { return quorvane::platform::cups_printer_query(quorvane::platform::kCupsAnswerTimeout); },
+          [] {
+            return quorvane::platform::cups_printer_query(quorvane::platform::kCupsAnswerTimeout);
+          },
           "/dev"),
       quorvane::platform::system_serial_ports());
   static const quorvane::ServiceEnvironment environment{

@@ -19,7 +19,8 @@ constexpr std::size_t kReplyLimit = 1'048'576;
 enum class ReadEnd { Complete, EndOfInput };
 
 // Reads exactly `buffer.size()` bytes, collecting short reads.
-std::expected<ReadEnd, std::string> read_exact(platform::ByteStream& stream, std::span<char> buffer) {
+std::expected<ReadEnd, std::string> read_exact(platform::ByteStream& stream,
+                                               std::span<char> buffer) {
   std::size_t got = 0;
   while (got < buffer.size()) {
     auto read = stream.read_some(buffer.subspan(got));

@@ -31,7 +31,7 @@ using RequestAnswerer = std::function<ServiceResponse(std::span<const char> body
 
 // Writes one reply frame: the length, the compact body, replaced by the RESPONSE_TOO_LARGE reply
 // when the body would reach 1,048,576 bytes.
-[[nodiscard]] std::expected<void, std::string> write_native_message(platform::ByteStream& stream,
-                                                                    const ServiceResponse& response);
+[[nodiscard]] std::expected<void, std::string> write_native_message(
+    platform::ByteStream& stream, const ServiceResponse& response);
 
 }  // namespace quorvane

@@ -31,7 +31,8 @@ class DescriptorStream final : public ByteStream {
       if (n == 0) return EndOfInput{};
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
-        if (auto ready = wait_until_ready(input_fd_, false); !ready) return std::unexpected(ready.error());
+        auto ready = wait_until_ready(input_fd_, false);
+        if (!ready) return std::unexpected(ready.error());
       } else if (errno == EBADF || errno == EPIPE) {
         return EndOfInput{};
       } else {

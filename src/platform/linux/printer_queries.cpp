@@ -9,7 +9,8 @@ namespace {
 // are answered by the system printer listing given and the RFCOMM devices.
 class LinuxPrinterQueries final : public PrinterQueries {
  public:
-  LinuxPrinterQueries(SystemPrinterListing list_system_printers, std::filesystem::path device_folder)
+  LinuxPrinterQueries(SystemPrinterListing list_system_printers,
+                      std::filesystem::path device_folder)
       : list_system_printers_(std::move(list_system_printers)),
         device_folder_(std::move(device_folder)) {}
 

@@ -10,13 +10,13 @@
 
 namespace quorvane::platform {
 
-// The printer query answered from CUPS destinations, in this process: nothing on standard output for no
-// printers, a bare {"Name":…,"Default":…} object for one, an array for several, each followed by
-// a line feed. No reachable print server counts as no printers; any other failure gives exit
-// code 1 with its cause on standard error: the connection's error, an unreadable answer, the
-// HTTP status or CUPS's text, and "The print server did not answer" when the whole query has
-// not been answered within `answer_timeout` (kCupsAnswerTimeout is CUPS's own wait). Names that
-// are not UTF-8 are written with U+FFFD in their place.
+// The printer query answered from CUPS destinations, in this process: nothing on standard
+// output for no printers, a bare {"Name":…,"Default":…} object for one, an array for several,
+// each followed by a line feed. No reachable print server counts as no printers; any other
+// failure gives exit code 1 with its cause on standard error: the connection's error, an
+// unreadable answer, the HTTP status or CUPS's text, and "The print server did not answer" when
+// the whole query has not been answered within `answer_timeout` (kCupsAnswerTimeout is CUPS's
+// own wait). Names that are not UTF-8 are written with U+FFFD in their place.
 [[nodiscard]] ProcessOutput cups_printer_query(std::chrono::milliseconds answer_timeout);
 
 // The paired-port query answered from the RFCOMM devices `rfcomm<N>` in `device_folder`, in

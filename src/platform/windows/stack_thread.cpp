@@ -24,7 +24,9 @@ void name_this_thread(const char* name) {
   const auto set_description = reinterpret_cast<SetDescription>(
       reinterpret_cast<void (*)()>(::GetProcAddress(kernel, "SetThreadDescription")));
   const auto wide_name = wide_from_utf8(name);
-  if (set_description != nullptr && wide_name) (void)set_description(::GetCurrentThread(), wide_name->c_str());
+  if (set_description != nullptr && wide_name) {
+    (void)set_description(::GetCurrentThread(), wide_name->c_str());
+  }
 }
 
 DWORD WINAPI thread_main(void* data) {
@@ -43,7 +45,9 @@ std::expected<void, std::string> run_on_thread_with_stack(std::size_t stack_size
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (thread == nullptr) return std::unexpected(last_os_error_text());
   const UniqueHandle owned(thread);
-  if (::WaitForSingleObject(thread, INFINITE) == WAIT_FAILED) return std::unexpected(last_os_error_text());
+  if (::WaitForSingleObject(thread, INFINITE) == WAIT_FAILED) {
+    return std::unexpected(last_os_error_text());
+  }
   return {};
 }
 
