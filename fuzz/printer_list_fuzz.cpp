@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/unicode.h"
+#include "base/utf8_utf16.h"
 #include "printing/com_port.h"
 #include "printing/paired_p21.h"
 #include "printing/printer_list.h"

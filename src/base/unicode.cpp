@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/unicode_case_table.h"
+#include "base/utf8_utf16.h"
 
 namespace quorvane {
 namespace {

@@ -3,9 +3,6 @@
 #include <string>
 #include <string_view>
 
-// The encoding helpers come with the text operations that build on them.
-#include "base/utf8_utf16.h"
-
 namespace quorvane {
 
 // Removes characters with the Unicode White_Space property from both ends. Bytes that are not

@@ -8,7 +8,7 @@
 #include <limits>
 #include <system_error>
 
-#include "base/unicode.h"
+#include "base/utf8_utf16.h"
 #include "json/messages.h"
 
 namespace quorvane::json {
@@ -17,33 +17,6 @@ namespace {
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Length of the valid UTF-8 sequence starting at `p` (its lead byte is >= 0x80), or 0.
-std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
-  const unsigned lead = p[0];
-  std::size_t length = 0;
-  unsigned low = 0x80;
-  unsigned high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (static_cast<std::size_t>(end - p) < length) return 0;
-  if (p[1] < low || p[1] > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (p[k] < 0x80 || p[k] > 0xBF) return 0;
-  }
-  return length;
-}
 
 // True when one of the eight bytes is '"', '\', below 0x20 or not ASCII.
 bool word_needs_attention(std::uint64_t v) {
@@ -413,12 +386,12 @@ std::expected<std::string_view, Error> Reader::parse_string(std::string& scratch
         ++offset_;
         continue;
       }
-      const std::size_t length = utf8_sequence_length(base + offset_, base + size);
-      if (length == 0) {
+      const DecodedCharacter character = decode_utf8_at(text_, offset_);
+      if (!character.valid) {
         invalid_utf8 = true;
         ++offset_;
       } else {
-        offset_ += length;
+        offset_ += character.length;
       }
     }
     if (!stop && offset_ < size) continue;

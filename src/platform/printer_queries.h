@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process_runner.h"
+#include "platform/process_output.h"
 
 namespace quorvane::platform {
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/unicode.h"
+#include "base/utf8_utf16.h"
 #include "json/deserializer.h"
 #include "json/value_deserializer.h"
 #include "printing/paired_p21.h"

@@ -5,7 +5,7 @@
 #include "base/file_io.h"
 #include "base/os_error.h"
 #include "base/path_text.h"
-#include "base/unicode.h"
+#include "base/utf8_utf16.h"
 #include "json/value.h"
 #include "json/writer.h"
 #include "platform/known_folders.h"

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "base/unicode.h"
+#include "base/utf8_utf16.h"
 
 namespace quorvane {
 namespace {

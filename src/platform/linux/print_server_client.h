@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/process_runner.h"
+#include "platform/process_output.h"
 #include "platform/spooler.h"
 
 namespace quorvane::platform {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/process_runner.h"
+#include "platform/process_output.h"
 #include "platform/spooler.h"
 
 namespace quorvane::platform {

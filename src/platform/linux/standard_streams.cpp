@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "base/unicode.h"
+#include "base/utf8_utf16.h"
 #include "platform/linux/descriptor_stream.h"
 
 namespace quorvane::platform {
