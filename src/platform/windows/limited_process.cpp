@@ -13,7 +13,6 @@
 
 #include "base/os_error.h"
 #include "base/windows/unique_handle.h"
-#include "base/windows/wide_text.h"
 #include "platform/windows/child_pipe.h"
 #include "platform/windows/command_line.h"
 #include "platform/windows/owned_child.h"
@@ -112,11 +111,9 @@ std::expected<LimitedProcess, std::string> LimitedProcess::start(
   auto null_error = inheritable_null_device(GENERIC_WRITE);
   if (!null_error) return error_text(null_error.error());
 
-  const auto wide_program = wide_from_utf8(program.string());
-  if (!wide_program) return error_text(ERROR_NO_UNICODE_TRANSLATION);
-  auto line = command_line(*wide_program, {});
+  auto line = command_line(program.native(), {});
   if (!line) return error_text(ERROR_NO_UNICODE_TRANSLATION);
-  auto child = OwnedChild::start(*wide_program, std::move(*line),
+  auto child = OwnedChild::start(program.native(), std::move(*line),
                                  {input_pipe->read.get(), output_pipe->write.get(), null_error->get()},
                                  std::move(*job));
   if (!child) return error_text(child.error());
