@@ -62,7 +62,8 @@ if [ "$mode" = test ] &&
   fi
 fi
 
-installed=" $(dpkg-query -W -f='${Package}:${Status}\n' "${packages[@]}" 2>/dev/null |
+# dpkg-query exits 1 when it has never heard of one of the packages: that one is simply missing.
+installed=" $({ dpkg-query -W -f='${Package}:${Status}\n' "${packages[@]}" 2>/dev/null || true; } |
   sed -n 's/:install ok installed$//p' | tr '\n' ' ') "
 missing=()
 for p in "${packages[@]}"; do
