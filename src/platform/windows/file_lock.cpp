@@ -12,8 +12,15 @@ namespace {
 
 constexpr std::intptr_t kNoFile = -1;
 
-void close_file(std::intptr_t file) {
-  if (file != kNoFile) ::CloseHandle(reinterpret_cast<HANDLE>(file));
+// The lock is given back before the handle goes. A lock left to the close is released only when
+// the last handle to the open file is gone, and then after a delay of the system's choosing,
+// while the next request waits for it.
+void release(std::intptr_t file) {
+  if (file == kNoFile) return;
+  const auto handle = reinterpret_cast<HANDLE>(file);
+  OVERLAPPED range{};
+  (void)::UnlockFileEx(handle, 0, 0xFFFFFFFF, 0xFFFFFFFF, &range);
+  ::CloseHandle(handle);
 }
 
 }  // namespace
@@ -22,13 +29,13 @@ FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, kNo
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
-    close_file(fd_);
+    release(fd_);
     fd_ = std::exchange(other.fd_, kNoFile);
   }
   return *this;
 }
 
-FileLock::~FileLock() { close_file(fd_); }
+FileLock::~FileLock() { release(fd_); }
 
 std::expected<FileLock, std::string> FileLock::acquire(const std::filesystem::path& path) {
   UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -47,6 +54,7 @@ std::expected<FileLock, std::string> FileLock::acquire(const std::filesystem::pa
       return std::unexpected(last_os_error_text());
     }
   }
+  // From here the guard owns the lock: every way it goes unlocks first.
   return FileLock(reinterpret_cast<std::intptr_t>(file.release()));
 }
 
