@@ -12,8 +12,10 @@
 #include "p21_reply_cases.h"
 #include "p21_simulator_process.h"
 #include "platform/serial_port.h"
+#include "platform/windows/serial_port_windows.h"
 #include "printing/p21_job.h"
 #include "support/temp_dir.h"
+#include "support/windows/slow_port_open.h"
 
 namespace quorvane {
 namespace {
@@ -89,6 +91,20 @@ TEST_F(P21ComPortTest, APortWithoutADeviceGivesTheSystemsText) {
   auto result = print(file, "COM9");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), open_failure("COM9", os_error_text(ERROR_FILE_NOT_FOUND)));
+}
+
+// A Bluetooth port whose printer is off or out of range holds its open for half a minute: the
+// print gives up at the bound, cancels the open and reports the time-out.
+TEST_F(P21ComPortTest, APortThatDoesNotOpenWithinTheBoundFailsWithTheTimeOut) {
+  testing::SlowDevice device(false);
+  ports_ = platform::com_serial_ports(milliseconds(200), device.open());
+  std::filesystem::path file = testing::write_label(
+      files_.path(), testing::gray_image(320, 112, [](auto, auto) { return std::uint8_t{255}; }));
+  auto result = print(file);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), open_failure("COM5", os_error_text(ERROR_TIMEOUT)));
+  EXPECT_TRUE(device.returned() && device.cancelled()) << "the open was left running";
+  EXPECT_EQ(device.path(), L"\\\\.\\COM5");
 }
 
 TEST_F(P21ComPortTest, EveryByteValuePassesUnchanged) {
