@@ -42,6 +42,18 @@ file(RELATIVE_PATH QUORVANE_MODULE_RELATIVE_DIR ${CMAKE_INSTALL_PREFIX}/${CMAKE_
 # Static libraries also go into the modules.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
+# quorvane_application_manifest(TARGET): on Windows, TARGET carries the program's application
+# manifest (src/app/windows/program.manifest), which tells the system which Windows versions the
+# program was written for, what rights it asks for and that it takes long paths.
+function(quorvane_application_manifest target)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(folder ${PROJECT_SOURCE_DIR}/src/app/windows)
+  target_sources(${target} PRIVATE ${folder}/program.rc)
+  set_source_files_properties(${folder}/program.rc PROPERTIES OBJECT_DEPENDS ${folder}/program.manifest)
+endfunction()
+
 # quorvane_subsystem(NAME [SOURCES file...] [LINUX file...] [WINDOWS file...] [DEPS lib...]
 #                    [SYSTEM lib...])
 # One static library per folder of src/, from the files it names: SOURCES on every system, LINUX
