@@ -1,5 +1,7 @@
 #include "app/desktop_role.h"
 
+#include <string>
+
 #include "app/desktop_module.h"
 #include "app/exit_codes.h"
 #include "app/standard_error.h"
@@ -7,13 +9,15 @@
 
 namespace quorvane {
 
-int run_desktop_role() {
+int run_desktop_role(const CannotStartNotice& notice) {
   if (auto registered = register_host(); !registered) {
     write_error_line("Browser registration: " + registered.error());
   }
   auto ended = run_desktop_module();
   if (!ended) {
-    write_error_line("Quorvane failed to start: " + ended.error());
+    const std::string text = cannot_start_text(ended.error());
+    write_error_line(text);
+    notice(text);
     return kCannotStartExitCode;
   }
   return *ended;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/cannot_start.h"
 #include "app/desktop_module.h"
 #include "app/desktop_role.h"
 #include "app/exit_codes.h"
@@ -56,7 +57,7 @@ int run_program(int argc, char** argv) {
   platform::use_raw_standard_streams();
   const auto arguments = platform::program_arguments(argc, argv);
   if (!arguments) {
-    write_error_line("Quorvane failed to start: an argument is not valid Unicode text");
+    write_error_line(cannot_start_text("an argument is not valid Unicode text"));
     return kCannotStartExitCode;
   }
 
@@ -71,7 +72,7 @@ int run_program(int argc, char** argv) {
       }
       return 0;
     case ProgramRole::Desktop:
-      return run_desktop_role();
+      return run_desktop_role(show_cannot_start);
   }
   return kCannotStartExitCode;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "app/cannot_start.h"
 #include "app/desktop/desktop_main.h"
 #include "app/exit_codes.h"
 #include "app/standard_error.h"
@@ -58,12 +59,12 @@ int run_desktop_application() {
 
   auto application = build_desktop_application(std::move(hooks), **context);
   if (!application) {
-    write_error_line("Quorvane failed to start: " + application.error());
+    write_error_line(cannot_start_text(application.error()));
     return kCannotStartExitCode;
   }
   auto exit_code = (*application)->run();
   if (!exit_code) {
-    write_error_line("Quorvane failed to start: " + exit_code.error());
+    write_error_line(cannot_start_text(exit_code.error()));
     return kCannotStartExitCode;
   }
   return *exit_code;
@@ -77,9 +78,9 @@ extern "C" __attribute__((visibility("default"))) int quorvane_desktop_main() {
   try {
     return quorvane::run_desktop_application();
   } catch (const std::exception& error) {
-    quorvane::write_error_line(std::string("Quorvane failed to start: ") + error.what());
+    quorvane::write_error_line(quorvane::cannot_start_text(error.what()));
   } catch (...) {
-    quorvane::write_error_line("Quorvane failed to start: an unexpected failure");
+    quorvane::write_error_line(quorvane::cannot_start_text("an unexpected failure"));
   }
   return quorvane::kCannotStartExitCode;
 }
