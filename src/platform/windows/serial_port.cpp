@@ -195,6 +195,8 @@ std::expected<void, DWORD> set_up_port(HANDLE port, const SerialSettings& settin
   if (!calls.get_state(port, &dcb)) return std::unexpected(::GetLastError());
   set_line(dcb, settings.baud_rate);
   if (!calls.set_state(port, &dcb)) return std::unexpected(::GetLastError());
+  // A line error that came while abort-on-error was still on would stop the exchange too.
+  if (!calls.clear_error(port, &errors, &status)) return std::unexpected(::GetLastError());
 
   const DWORD timeout = timeout_milliseconds(settings.timeout);
   COMMTIMEOUTS timeouts{};

@@ -77,7 +77,7 @@ struct FakeComm {
     return CommCalls{
         .clear_error = [this](HANDLE, DWORD* errors, COMSTAT*) {
           *errors = CE_FRAME;
-          return step("clear_error");
+          return step(state.fAbortOnError ? "clear_error" : "clear_error_after_set");
         },
         .get_state = [this](HANDLE, DCB* dcb) {
           *dcb = state;
@@ -135,8 +135,10 @@ TEST(ComPortSetUp, TheLineIsSetAndNoLineErrorStopsTheExchangeWhileDtrStaysAsItWa
     SCOPED_TRACE("DTR control " + std::to_string(dtr));
     FakeComm comm(spoiled_state(dtr));
     ASSERT_TRUE(set_up_port(nullptr, SerialSettings{115200, milliseconds(5000)}, comm.calls()).has_value());
-    // The pending error goes before anything else is asked of the port.
-    EXPECT_EQ(comm.made, (std::vector<std::string>{"clear_error", "get_state", "set_state", "set_timeouts"}));
+    // The pending error goes before anything else is asked of the port, and again once
+    // abort-on-error is off.
+    EXPECT_EQ(comm.made, (std::vector<std::string>{"clear_error", "get_state", "set_state", "clear_error_after_set",
+                                                   "set_timeouts"}));
     const DCB& set = comm.state;
     EXPECT_FALSE(set.fAbortOnError);
     EXPECT_EQ(set.fDtrControl, dtr);
@@ -159,7 +161,8 @@ TEST(ComPortSetUp, TheLineIsSetAndNoLineErrorStopsTheExchangeWhileDtrStaysAsItWa
 }
 
 TEST(ComPortSetUp, TheFirstCallThatFailsEndsTheSetUpWithItsError) {
-  const std::vector<std::string> all = {"clear_error", "get_state", "set_state", "set_timeouts"};
+  const std::vector<std::string> all = {"clear_error", "get_state", "set_state", "clear_error_after_set",
+                                        "set_timeouts"};
   for (std::size_t failing = 0; failing < all.size(); ++failing) {
     SCOPED_TRACE(all[failing]);
     FakeComm comm(spoiled_state(DTR_CONTROL_ENABLE));
