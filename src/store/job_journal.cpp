@@ -1,16 +1,12 @@
 #include "store/job_journal.h"
 
 #include "base/utc_clock.h"
+#include "jobs/job_identity.h"
 #include "store/sqlite.h"
 #include "store/store_sql.h"
 
 namespace quorvane {
 namespace {
-
-std::string_view source_job_id(std::string_view job_id) {
-  const std::size_t reprint = job_id.find(":reprint:");
-  return reprint == std::string_view::npos ? job_id : job_id.substr(0, reprint);
-}
 
 std::string now_text() { return format_rfc3339(utc_now()); }
 
