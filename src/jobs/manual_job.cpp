@@ -5,6 +5,7 @@
 #include "base/unicode.h"
 #include "base/utc_clock.h"
 #include "base/uuid.h"
+#include "jobs/job_identity.h"
 
 namespace quorvane {
 
@@ -33,8 +34,8 @@ std::expected<RandomLabelJob, std::string> build_manual_job(std::string_view cod
 
   const std::string label_code = std::string(1, letter) + std::string(digits);
   RandomLabelJob job;
-  job.jobId = "manual:" + label_code + ":reprint:" + format_uuid(*request);
-  job.showId = "manual";
+  job.jobId = manual_job_id(label_code, format_uuid(*request));
+  job.showId = kManualShowId;
   job.listingId = "manual";
   job.groupPrefix = std::string(1, letter);
   job.sequence = std::string(digits);

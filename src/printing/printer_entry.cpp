@@ -1,27 +1,28 @@
 #include "printing/printer_entry.h"
 
 #include "json/value.h"
+#include "json/value_builder.h"
 #include "json/writer.h"
 
 namespace quorvane {
 
-void serialize_printer_entry(json::Writer& writer, const PrinterEntry& entry) {
-  writer.begin_object();
-  writer.key("name");
-  writer.string(entry.name);
-  writer.key("displayName");
-  writer.string(entry.displayName);
-  writer.key("isDefault");
-  writer.boolean(entry.isDefault);
-  writer.end_object();
+template <class Sink>
+void serialize_printer_entry(Sink& sink, const PrinterEntry& entry) {
+  sink.begin_object();
+  sink.key("name");
+  sink.string(entry.name);
+  sink.key("displayName");
+  sink.string(entry.displayName);
+  sink.key("isDefault");
+  sink.boolean(entry.isDefault);
+  sink.end_object();
 }
 
+template void serialize_printer_entry(json::Writer&, const PrinterEntry&);
+template void serialize_printer_entry(json::ValueBuilder&, const PrinterEntry&);
+
 json::Value printer_entry_to_value(const PrinterEntry& entry) {
-  json::Value::Object object;
-  object.emplace("name", json::Value::string(entry.name));
-  object.emplace("displayName", json::Value::string(entry.displayName));
-  object.emplace("isDefault", json::Value::boolean(entry.isDefault));
-  return json::Value::object(std::move(object));
+  return json::build_value(serialize_printer_entry<json::ValueBuilder>, entry);
 }
 
 }  // namespace quorvane

@@ -6,7 +6,6 @@ namespace quorvane {
 
 namespace json {
 class Value;
-class Writer;
 }  // namespace json
 
 // One choice of the printer list. `name` is what the settings store as `printerName`: a system
@@ -19,8 +18,10 @@ struct PrinterEntry {
   bool operator==(const PrinterEntry&) const = default;
 };
 
-// The setup page's form: {"name":…,"displayName":…,"isDefault":…}, compact, in this order.
-void serialize_printer_entry(json::Writer& writer, const PrinterEntry& entry);
+// The members {"name":…,"displayName":…,"isDefault":…} in this order, into a json::Writer (the
+// setup page's form) or a json::ValueBuilder.
+template <class Sink>
+void serialize_printer_entry(Sink& sink, const PrinterEntry& entry);
 
 // The native setup reply's form: a generic object, so written with its keys in byte order.
 [[nodiscard]] json::Value printer_entry_to_value(const PrinterEntry& entry);

@@ -7,21 +7,20 @@
 #include "base/path_text.h"
 #include "platform/platform_name.h"
 #include "service/stored_settings.h"
+#include "store/print_job_record_json.h"
 
 namespace quorvane {
 
 json::Value::Array jobs_to_json(std::vector<PrintJobRecord> jobs) {
   json::Value::Array out;
   out.reserve(jobs.size());
-  for (auto& job : jobs) {
-    json::Value::Object object;
-    object.emplace("code", json::Value::string(std::move(job.code)));
-    object.emplace("error", json::Value::optional_string(job.error));
-    object.emplace("jobId", json::Value::string(std::move(job.jobId)));
-    object.emplace("spoolReference", json::Value::optional_string(job.spoolReference));
-    object.emplace("status", json::Value::string(std::move(job.status)));
-    object.emplace("updatedAt", json::Value::string(std::move(job.updatedAt)));
-    out.push_back(json::Value::object(std::move(object)));
+  for (const auto& job : jobs) {
+    json::Value value = print_job_record_to_value(job);
+    // The record's value form, less what the export leaves out.
+    for (const char* left_out : {"sourceJobId", "payloadJson", "createdAt"}) {
+      value.as_object().erase(left_out);
+    }
+    out.push_back(std::move(value));
   }
   return out;
 }

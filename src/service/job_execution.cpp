@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/unicode.h"
+#include "jobs/job_identity.h"
 #include "label/label_code.h"
 #include "label/render_label.h"
 #include "printing/print_routing.h"
@@ -27,8 +28,7 @@ bool job_passes_rules(const RandomLabelJob& job, const AppSettings& settings, Jo
           settings.prefixes.end()) {
     return false;
   }
-  const std::string identity = job.showId + ":" + job.code;
-  if (job.jobId != identity && !job.jobId.starts_with(identity + ":reprint:")) {
+  if (!job_id_fits(job.jobId, job.showId, job.code)) {
     return false;
   }
   return !trim_white_space(job.listingId).empty();

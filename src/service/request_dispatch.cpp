@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/uuid.h"
+#include "jobs/job_identity.h"
 #include "jobs/manual_job.h"
 #include "platform/own_process.h"
 #include "service/job_execution.h"
@@ -61,7 +62,7 @@ ServiceResponse dispatch(NativeRequest&& request, const Store& store, AppSetting
             if (!job) {
               return error_response("DATABASE_ERROR", job.error().text());
             }
-            job->jobId = (*last)->sourceJobId + ":reprint:" + format_uuid(random_uuid_v4());
+            job->jobId = reprint_job_id((*last)->sourceJobId, format_uuid(random_uuid_v4()));
             return execute_print_job(store, *job, settings, JobOrigin::Reprint, environment.printing);
           },
           [&](request::SetPaused& pause) {

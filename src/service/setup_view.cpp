@@ -1,5 +1,6 @@
 #include "service/setup_view.h"
 
+#include "json/value_builder.h"
 #include "json/writer.h"
 #include "printing/printer_list.h"
 #include "service/stored_settings.h"
@@ -25,43 +26,38 @@ std::expected<AppState, std::string> load_app_state(const StoreLocation& locatio
   return AppState{std::move(opened->settings), std::move(*printers), std::move(*jobs)};
 }
 
-json::Value app_state_to_value(const AppState& state) {
-  json::Value::Array printers;
-  printers.reserve(state.printers.size());
+namespace {
+
+template <class Sink>
+void write_app_state(Sink& sink, const AppState& state) {
+  sink.begin_object();
+  sink.key("settings");
+  serialize_app_settings(sink, state.settings);
+  sink.key("printers");
+  sink.begin_array();
   for (const auto& entry : state.printers) {
-    printers.push_back(printer_entry_to_value(entry));
+    serialize_printer_entry(sink, entry);
   }
-  json::Value::Array jobs;
-  jobs.reserve(state.recentJobs.size());
+  sink.end_array();
+  sink.key("recentJobs");
+  sink.begin_array();
   for (const auto& record : state.recentJobs) {
-    jobs.push_back(print_job_record_to_value(record));
+    serialize_print_job_record(sink, record);
   }
-  json::Value::Object object;
-  object.emplace("settings", app_settings_to_value(state.settings));
-  object.emplace("printers", json::Value::array(std::move(printers)));
-  object.emplace("recentJobs", json::Value::array(std::move(jobs)));
-  return json::Value::object(std::move(object));
+  sink.end_array();
+  sink.end_object();
+}
+
+}  // namespace
+
+json::Value app_state_to_value(const AppState& state) {
+  return json::build_value(write_app_state<json::ValueBuilder>, state);
 }
 
 std::string serialize_app_state(const AppState& state) {
   std::string out;
   json::Writer writer(out);
-  writer.begin_object();
-  writer.key("settings");
-  serialize_app_settings(writer, state.settings);
-  writer.key("printers");
-  writer.begin_array();
-  for (const auto& entry : state.printers) {
-    serialize_printer_entry(writer, entry);
-  }
-  writer.end_array();
-  writer.key("recentJobs");
-  writer.begin_array();
-  for (const auto& record : state.recentJobs) {
-    serialize_print_job_record(writer, record);
-  }
-  writer.end_array();
-  writer.end_object();
+  write_app_state(writer, state);
   return out;
 }
 

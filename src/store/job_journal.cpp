@@ -1,30 +1,14 @@
 #include "store/job_journal.h"
 
 #include "base/utc_clock.h"
+#include "jobs/job_identity.h"
 #include "store/sqlite.h"
 #include "store/store_sql.h"
 
 namespace quorvane {
 namespace {
 
-std::string_view source_job_id(std::string_view job_id) {
-  const std::size_t reprint = job_id.find(":reprint:");
-  return reprint == std::string_view::npos ? job_id : job_id.substr(0, reprint);
-}
-
 std::string now_text() { return format_rfc3339(utc_now()); }
-
-std::expected<void, StoreError> run_to_completion(SqliteStatement& statement) {
-  while (true) {
-    auto row = statement.step();
-    if (!row) {
-      return std::unexpected(row.error());
-    }
-    if (!*row) {
-      return {};
-    }
-  }
-}
 
 // Binds texts to parameters 1, 2, ... in order.
 template <typename... Texts>
@@ -67,18 +51,7 @@ std::expected<std::optional<std::string>, StoreError> stored_status(const Store&
   if (auto bound = lookup->bind_text(1, job_id); !bound) {
     return std::unexpected(bound.error());
   }
-  auto row = lookup->step();
-  if (!row) {
-    return std::unexpected(row.error());
-  }
-  if (!*row) {
-    return std::optional<std::string>();
-  }
-  auto status = lookup->column_text(0);
-  if (!status) {
-    return std::unexpected(status.error());
-  }
-  return std::optional<std::string>(std::move(*status));
+  return lookup->first_row_text();
 }
 
 }  // namespace
@@ -102,7 +75,7 @@ std::expected<ClaimOutcome, StoreError> claim_random_job(const Store& store,
       if (auto bound = bind_texts(*requeue, job.jobId, now_text()); !bound) {
         return std::unexpected(bound.error());
       }
-      if (auto done = run_to_completion(*requeue); !done) {
+      if (auto done = requeue->run_to_completion(); !done) {
         return std::unexpected(done.error());
       }
       return ClaimOutcome::Requeued;
@@ -124,7 +97,7 @@ std::expected<ClaimOutcome, StoreError> claim_random_job(const Store& store,
       !bound) {
     return std::unexpected(bound.error());
   }
-  if (auto done = run_to_completion(*insert); !done) {
+  if (auto done = insert->run_to_completion(); !done) {
     return std::unexpected(done.error());
   }
   return ClaimOutcome::Inserted;
@@ -151,7 +124,7 @@ std::expected<void, StoreError> update_job_status(const Store& store, std::strin
   if (auto bound = update->bind_text(5, now); !bound) {
     return bound;
   }
-  return run_to_completion(*update);
+  return update->run_to_completion();
 }
 
 std::expected<std::vector<PrintJobRecord>, StoreError> recent_jobs(const Store& store,

@@ -2,41 +2,35 @@
 
 namespace quorvane {
 
-void serialize_print_job_record(json::Writer& writer, const PrintJobRecord& record) {
-  writer.begin_object();
-  writer.key("jobId");
-  writer.string(record.jobId);
-  writer.key("sourceJobId");
-  writer.string(record.sourceJobId);
-  writer.key("code");
-  writer.string(record.code);
-  writer.key("payloadJson");
-  writer.string(record.payloadJson);
-  writer.key("status");
-  writer.string(record.status);
-  writer.key("createdAt");
-  writer.string(record.createdAt);
-  writer.key("updatedAt");
-  writer.string(record.updatedAt);
-  writer.key("error");
-  writer.optional_string(record.error);
-  writer.key("spoolReference");
-  writer.optional_string(record.spoolReference);
-  writer.end_object();
+template <class Sink>
+void serialize_print_job_record(Sink& sink, const PrintJobRecord& record) {
+  sink.begin_object();
+  sink.key("jobId");
+  sink.string(record.jobId);
+  sink.key("sourceJobId");
+  sink.string(record.sourceJobId);
+  sink.key("code");
+  sink.string(record.code);
+  sink.key("payloadJson");
+  sink.string(record.payloadJson);
+  sink.key("status");
+  sink.string(record.status);
+  sink.key("createdAt");
+  sink.string(record.createdAt);
+  sink.key("updatedAt");
+  sink.string(record.updatedAt);
+  sink.key("error");
+  sink.optional_string(record.error);
+  sink.key("spoolReference");
+  sink.optional_string(record.spoolReference);
+  sink.end_object();
 }
 
+template void serialize_print_job_record(json::Writer&, const PrintJobRecord&);
+template void serialize_print_job_record(json::ValueBuilder&, const PrintJobRecord&);
+
 json::Value print_job_record_to_value(const PrintJobRecord& record) {
-  json::Value::Object object;
-  object.emplace("jobId", json::Value::string(record.jobId));
-  object.emplace("sourceJobId", json::Value::string(record.sourceJobId));
-  object.emplace("code", json::Value::string(record.code));
-  object.emplace("payloadJson", json::Value::string(record.payloadJson));
-  object.emplace("status", json::Value::string(record.status));
-  object.emplace("createdAt", json::Value::string(record.createdAt));
-  object.emplace("updatedAt", json::Value::string(record.updatedAt));
-  object.emplace("error", json::Value::optional_string(record.error));
-  object.emplace("spoolReference", json::Value::optional_string(record.spoolReference));
-  return json::Value::object(std::move(object));
+  return json::build_value(serialize_print_job_record<json::ValueBuilder>, record);
 }
 
 }  // namespace quorvane

@@ -1,7 +1,6 @@
 #include "store/settings_json.h"
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -9,6 +8,7 @@
 #include "json/messages.h"
 #include "json/text_deserializer.h"
 #include "json/value.h"
+#include "json/value_builder.h"
 #include "json/value_deserializer.h"
 #include "json/writer.h"
 
@@ -79,10 +79,6 @@ class SettingsReader final : public json::FieldTable {
   AppSettings& settings_;
 };
 
-json::Value real_value(float value) {
-  return std::isfinite(value) ? json::Value::real(static_cast<double>(value)) : json::Value::null();
-}
-
 }  // namespace
 
 std::expected<AppSettings, json::Error> read_app_settings(json::Deserializer& source) {
@@ -97,51 +93,39 @@ void app_settings_to_json(const AppSettings& settings, std::string& out) {
   serialize_app_settings(writer, settings);
 }
 
-void serialize_app_settings(json::Writer& writer, const AppSettings& settings) {
-  writer.begin_object();
-  writer.key("printerName");
-  writer.optional_string(settings.printerName);
-  writer.key("paperWidthIn");
-  writer.real32(settings.paperWidthIn);
-  writer.key("paperHeightIn");
-  writer.real32(settings.paperHeightIn);
-  writer.key("dpi");
-  writer.unsigned_integer(settings.dpi);
-  writer.key("offsetXMm");
-  writer.real32(settings.offsetXMm);
-  writer.key("offsetYMm");
-  writer.real32(settings.offsetYMm);
-  writer.key("scalePercent");
-  writer.real32(settings.scalePercent);
-  writer.key("logoData");
-  writer.optional_string(settings.logoData);
-  writer.key("paused");
-  writer.boolean(settings.paused);
-  writer.key("prefixes");
-  writer.begin_array();
-  for (std::string_view prefix : settings.prefixes) writer.string(prefix);
-  writer.end_array();
-  writer.end_object();
+template <class Sink>
+void serialize_app_settings(Sink& sink, const AppSettings& settings) {
+  sink.begin_object();
+  sink.key("printerName");
+  sink.optional_string(settings.printerName);
+  sink.key("paperWidthIn");
+  sink.real32(settings.paperWidthIn);
+  sink.key("paperHeightIn");
+  sink.real32(settings.paperHeightIn);
+  sink.key("dpi");
+  sink.unsigned_integer(settings.dpi);
+  sink.key("offsetXMm");
+  sink.real32(settings.offsetXMm);
+  sink.key("offsetYMm");
+  sink.real32(settings.offsetYMm);
+  sink.key("scalePercent");
+  sink.real32(settings.scalePercent);
+  sink.key("logoData");
+  sink.optional_string(settings.logoData);
+  sink.key("paused");
+  sink.boolean(settings.paused);
+  sink.key("prefixes");
+  sink.begin_array();
+  for (std::string_view prefix : settings.prefixes) sink.string(prefix);
+  sink.end_array();
+  sink.end_object();
 }
 
+template void serialize_app_settings(json::Writer&, const AppSettings&);
+template void serialize_app_settings(json::ValueBuilder&, const AppSettings&);
+
 json::Value app_settings_to_value(const AppSettings& settings) {
-  json::Value::Array prefixes;
-  prefixes.reserve(settings.prefixes.size());
-  for (std::string_view prefix : settings.prefixes) {
-    prefixes.push_back(json::Value::string(std::string(prefix)));
-  }
-  json::Value::Object object;
-  object.emplace("printerName", json::Value::optional_string(settings.printerName));
-  object.emplace("paperWidthIn", real_value(settings.paperWidthIn));
-  object.emplace("paperHeightIn", real_value(settings.paperHeightIn));
-  object.emplace("dpi", json::Value::unsigned_integer(settings.dpi));
-  object.emplace("offsetXMm", real_value(settings.offsetXMm));
-  object.emplace("offsetYMm", real_value(settings.offsetYMm));
-  object.emplace("scalePercent", real_value(settings.scalePercent));
-  object.emplace("logoData", json::Value::optional_string(settings.logoData));
-  object.emplace("paused", json::Value::boolean(settings.paused));
-  object.emplace("prefixes", json::Value::array(std::move(prefixes)));
-  return json::Value::object(std::move(object));
+  return json::build_value(serialize_app_settings<json::ValueBuilder>, settings);
 }
 
 std::expected<AppSettings, json::Error> parse_app_settings(std::string_view text) {

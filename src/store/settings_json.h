@@ -12,14 +12,16 @@ namespace quorvane {
 namespace json {
 class Deserializer;
 class Value;
-class Writer;
 }  // namespace json
 
 // The stored profile text (compact, declaration order), appended to `out`.
 void app_settings_to_json(const AppSettings& settings, std::string& out);
 
-// The same text, written into a writer that is writing a larger document (the page's setup view).
-void serialize_app_settings(json::Writer& writer, const AppSettings& settings);
+// The record's members in declaration order, into a sink that may be writing a larger document.
+// Defined for two sinks: a json::Writer writes the stored profile's text (reals in their shortest
+// single-precision text), a json::ValueBuilder builds the value form.
+template <class Sink>
+void serialize_app_settings(Sink& sink, const AppSettings& settings);
 
 // The record as a generic object (keys in byte order, reals widened exactly to double).
 [[nodiscard]] json::Value app_settings_to_value(const AppSettings& settings);

@@ -6,6 +6,7 @@
 #include "base/file_io.h"
 #include "store/settings_json.h"
 #include "store/settings_rules.h"
+#include "store/sqlite.h"
 #include "store/store_sql.h"
 
 namespace quorvane {
@@ -18,18 +19,7 @@ std::expected<std::optional<std::string>, StoreError> read_profile(const Store& 
   if (!statement) {
     return std::unexpected(statement.error());
   }
-  auto row = statement->step();
-  if (!row) {
-    return std::unexpected(row.error());
-  }
-  if (!*row) {
-    return std::optional<std::string>();
-  }
-  auto value = statement->column_text(0);
-  if (!value) {
-    return std::unexpected(value.error());
-  }
-  return std::optional<std::string>(std::move(*value));
+  return statement->first_row_text();
 }
 
 }  // namespace
@@ -76,15 +66,7 @@ std::expected<void, StoreError> store_settings(const Store& store, const AppSett
   if (auto bound = statement->bind_text(1, json); !bound) {
     return bound;
   }
-  while (true) {
-    auto row = statement->step();
-    if (!row) {
-      return std::unexpected(row.error());
-    }
-    if (!*row) {
-      return {};
-    }
-  }
+  return statement->run_to_completion();
 }
 
 }  // namespace quorvane

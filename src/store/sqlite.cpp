@@ -122,6 +122,33 @@ std::expected<bool, StoreError> SqliteStatement::step() {
   return std::unexpected(error_of(db_));
 }
 
+std::expected<void, StoreError> SqliteStatement::run_to_completion() {
+  while (true) {
+    auto row = step();
+    if (!row) {
+      return std::unexpected(row.error());
+    }
+    if (!*row) {
+      return {};
+    }
+  }
+}
+
+std::expected<std::optional<std::string>, StoreError> SqliteStatement::first_row_text() {
+  auto row = step();
+  if (!row) {
+    return std::unexpected(row.error());
+  }
+  if (!*row) {
+    return std::optional<std::string>();
+  }
+  auto text = column_text(0);
+  if (!text) {
+    return std::unexpected(text.error());
+  }
+  return std::optional<std::string>(std::move(*text));
+}
+
 std::expected<std::string, StoreError> SqliteStatement::column_text(int index) const {
   sqlite3_stmt* statement = statement_.get();
   if (index < 0 || index >= sqlite3_column_count(statement)) {

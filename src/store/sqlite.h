@@ -55,6 +55,13 @@ class SqliteStatement {
   // True while a row is available, false once the statement is done.
   [[nodiscard]] std::expected<bool, StoreError> step();
 
+  // Steps until the statement is done, passing over any row.
+  [[nodiscard]] std::expected<void, StoreError> run_to_completion();
+
+  // Steps once: none when there is no row, otherwise the text of column 0 as `column_text` reads
+  // it. For a query of at most one row.
+  [[nodiscard]] std::expected<std::optional<std::string>, StoreError> first_row_text();
+
   // Column values of the current row; columns are numbered from 0. A column that is not text,
   // or is not valid UTF-8, fails; for the optional form NULL is none.
   [[nodiscard]] std::expected<std::string, StoreError> column_text(int index) const;
