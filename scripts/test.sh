@@ -3,6 +3,7 @@
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build's suite under
 # Wine, then every fuzz target for a bounded time. Exits non-zero on the first failure.
 set -euo pipefail
+source "$(dirname "$0")/on-error.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
