@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds Quorvane and runs the whole test suite: the normal build, the same
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build's suite under
-# Wine, then every fuzz target for a bounded time. Exits non-zero on the first failure.
+# Wine, every fuzz target for a bounded time, and the run command on a fresh minimal Debian 12.
+# Exits non-zero on the first failure.
 set -euo pipefail
 source "$(dirname "$0")/on-error.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +21,13 @@ stage() {
 
 stage "set-up"
 bash scripts/install-deps.sh test
+
+# The fresh machine's check mostly waits for the mirror and for dpkg, so it runs beside the
+# stages below; its output is shown once they are done. Ended, and so cleaned up, with the script.
+mkdir -p build
+bash scripts/check-fresh-machine.sh > build/fresh-machine.log 2>&1 &
+fresh_pid=$! fresh_start=$SECONDS
+trap '[ -z "$fresh_pid" ] || { kill -TERM "$fresh_pid" 2>/dev/null && wait "$fresh_pid" 2>/dev/null; }; true' EXIT
 
 stage "build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -57,6 +65,17 @@ for target in build-fuzz/fuzz/*_fuzz; do
 done
 echo "fuzz targets ran without a crash"
 stage ""
+
+echo "== fresh Debian 12 (beside the stages above)"
+waited=$SECONDS fresh_status=0
+wait "$fresh_pid" || fresh_status=$?
+fresh_pid=""
+cat build/fresh-machine.log
+echo "-- fresh Debian 12 took $((SECONDS - fresh_start)) s, $((SECONDS - waited)) s of it after the other stages"
+if [ "$fresh_status" -ne 0 ]; then
+  echo "the run command failed on a fresh Debian 12 (scripts/check-fresh-machine.sh, above)" >&2
+  exit 1
+fi
 
 # One closing line for both suites; a failed suite has stopped the script before this point.
 total=0

@@ -17,39 +17,35 @@ fail() {
 
 # A fixture: the scripts in a tree of their own, so that the page tests' lock file is there only
 # when a case puts it there; apt's sources in a folder of the case's own, with source entries;
-# the stand-ins and the real tools the script may use, and nothing else, on PATH.
-new_case() {
-  case_name=$1
-  dir="$work/$1"
-  mkdir -p "$dir/tree/scripts" "$dir/bin" "$dir/apt/sources.list.d"
-  cp "$scripts"/*.sh "$dir/tree/scripts/"
-  printf 'Types: deb deb-src\nURIs: http://mirror.invalid/debian\nSuites: bookworm\nComponents: main\n' \
-    > "$dir/apt/sources.list.d/debian.sources"
-  : > "$dir/dpkg-status"
-  : > "$dir/asked"
-  : > "$dir/apt-calls"
-  : > "$dir/sudo-calls"
-  : > "$dir/npm-calls"
-  local tool
-  for tool in bash env id dirname grep sed tee tr sha256sum cut cat mkdir; do
-    ln -s "$(command -v "$tool")" "$dir/bin/$tool"
-  done
+# the stand-ins and the real tools the script may use, and nothing else, on PATH. Made once and
+# copied for each case.
+template="$work/template"
+mkdir -p "$template/tree/scripts" "$template/bin" "$template/apt/sources.list.d"
+cp "$scripts"/*.sh "$template/tree/scripts/"
+printf 'Types: deb deb-src\nURIs: http://mirror.invalid/debian\nSuites: bookworm\nComponents: main\n' \
+  > "$template/apt/sources.list.d/debian.sources"
+for file in dpkg-status asked apt-calls sudo-calls npm-calls; do : > "$template/$file"; done
+for tool in bash env id dirname grep sed tee tr sha256sum cut cat mkdir; do
+  ln -s "$(command -v "$tool")" "$template/bin/$tool"
+done
 
-  # Like the real one, it prints the known packages and exits 1, with a message, when dpkg has
-  # never heard of one of them.
-  cat > "$dir/bin/dpkg-query" <<'STANDIN'
+# Like the real one, it prints the known packages and exits 1, with a message, when dpkg has
+# never heard of one of them.
+cat > "$template/bin/dpkg-query" <<'STANDIN'
 #!/usr/bin/env bash
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=${0%/bin/*}
 if [ "$1" != -W ] || [ "$2" != '-f=${Package}:${Status}\n' ]; then
   echo "dpkg-query stand-in: unexpected arguments: $*" >&2
   exit 2
 fi
 shift 2
+declare -A known
+while IFS= read -r line; do known[${line%%:*}]=$line; done < "$here/dpkg-status"
 status=0
 for p in "$@"; do
   echo "$p" >> "$here/asked"
-  if line=$(grep -m1 "^$p:" "$here/dpkg-status"); then
-    echo "$line"
+  if [ -n "${known[$p]:-}" ]; then
+    echo "${known[$p]}"
   else
     echo "dpkg-query: no packages found matching $p" >&2
     status=1
@@ -58,11 +54,11 @@ done
 exit "$status"
 STANDIN
 
-  # Records each call without its -o options; a real one would stop at debconf's questions
-  # without DEBIAN_FRONTEND=noninteractive. Fails the command named in apt-fails.
-  cat > "$dir/bin/apt-get" <<'STANDIN'
+# Records each call without its -o options; a real one would stop at debconf's questions
+# without DEBIAN_FRONTEND=noninteractive. Fails the command named in apt-fails.
+cat > "$template/bin/apt-get" <<'STANDIN'
 #!/usr/bin/env bash
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=${0%/bin/*}
 if [ "${DEBIAN_FRONTEND:-}" != noninteractive ]; then
   echo "apt-get stand-in: would wait for answers to debconf's questions" >&2
   exit 100
@@ -78,14 +74,18 @@ if [ "${args[0]}" = "$(cat "$here/apt-fails" 2>/dev/null)" ]; then
 fi
 STANDIN
 
-  cat > "$dir/bin/sudo" <<'STANDIN'
+cat > "$template/bin/sudo" <<'STANDIN'
 #!/usr/bin/env bash
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=${0%/bin/*}
 echo "$*" >> "$here/sudo-calls"
 exec "$@"
 STANDIN
+chmod +x "$template/bin/dpkg-query" "$template/bin/apt-get" "$template/bin/sudo"
 
-  chmod +x "$dir/bin/dpkg-query" "$dir/bin/apt-get" "$dir/bin/sudo"
+new_case() {
+  case_name=$1
+  dir="$work/$1"
+  cp -a "$template" "$dir"
 }
 
 # Puts node and npm on the fixture's PATH, as on a machine with Node.js; npm records its calls
@@ -94,7 +94,7 @@ with_node() {
   printf '#!/usr/bin/env bash\n' > "$dir/bin/node"
   cat > "$dir/bin/npm" <<'STANDIN'
 #!/usr/bin/env bash
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=${0%/bin/*}
 echo "${PWD#"$here/"}: $*" >> "$here/npm-calls"
 mkdir -p node_modules
 STANDIN
@@ -117,9 +117,13 @@ run_script() {
 
 # The packages the script asked dpkg-query about, less those the status file has installed.
 expected_missing() {
-  local p
+  local p line
+  local -A installed=()
+  while IFS= read -r line; do
+    [[ "$line" == *":install ok installed" ]] && installed[${line%%:*}]=1
+  done < "$dir/dpkg-status"
   while read -r p; do
-    grep -qx "$p:install ok installed" "$dir/dpkg-status" || echo "$p"
+    [ -n "${installed[$p]:-}" ] || echo "$p"
   done < "$dir/asked"
 }
 
