@@ -57,7 +57,7 @@ clean_up() {
   [ -d "$folder" ] || return 0
   [ -z "$step_group" ] || kill -KILL -- "-$step_group" 2>/dev/null || true
   for proc in /proc/[0-9]*; do
-    if [ "$(readlink "$proc/root" 2>/dev/null)" = "$machine" ]; then
+    if [ "$proc/root" -ef "$machine" ]; then
       kill -KILL "${proc#/proc/}" 2>/dev/null || true
     fi
   done
