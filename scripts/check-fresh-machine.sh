@@ -76,7 +76,9 @@ clean_up() {
     echo "$left" >&2
     return 1
   fi
+  local start=$SECONDS
   rm -rf --one-file-system "$folder"
+  [ "$removing" -eq 0 ] || echo "-- fresh machine: removing it took $((SECONDS - start)) s"
 }
 
 # Runs a step in a process group of its own and waits for it, so that a signal is handled at once
@@ -175,18 +177,27 @@ check_reply() {
   echo "-- fresh machine: the host answered get_status with $reply"
 }
 
-trap 'clean_up' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
+if [ "$(id -u)" -ne 0 ]; then
+  echo "check-fresh-machine: debootstrap, chroot and the mounts need root" >&2
+  exit 1
+fi
+if ! command -v debootstrap >/dev/null; then
+  echo "check-fresh-machine: debootstrap is missing (bash scripts/install-deps.sh test)" >&2
+  exit 1
+fi
 from=$(mirror)
 if [ -z "$from" ]; then
   echo "check-fresh-machine: apt's sources list no Debian 12 (bookworm) mirror" >&2
   exit 1
 fi
-command -v debootstrap >/dev/null || { echo "check-fresh-machine: debootstrap is missing (bash scripts/install-deps.sh test)" >&2; exit 1; }
+
+removing=0
+trap 'clean_up || exit 1' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 clean_up
+removing=1
 mkdir -p "$folder"
 step "a minimal Debian 12 from $from" make_machine "$from"
 step "cloning HEAD into it" clone_head

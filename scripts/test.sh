@@ -24,8 +24,11 @@ bash scripts/install-deps.sh test
 
 # The fresh machine's check mostly waits for the mirror and for dpkg, so it runs beside the
 # stages below; its output is shown once they are done. Ended, and so cleaned up, with the script.
+# It needs root; started directly, not through a function, so that its process id is its own.
+fresh=(bash scripts/check-fresh-machine.sh)
+[ "$(id -u)" -eq 0 ] || fresh=(sudo "${fresh[@]}")
 mkdir -p build
-bash scripts/check-fresh-machine.sh > build/fresh-machine.log 2>&1 &
+"${fresh[@]}" > build/fresh-machine.log 2>&1 &
 fresh_pid=$! fresh_start=$SECONDS
 trap '[ -z "$fresh_pid" ] || { kill -TERM "$fresh_pid" 2>/dev/null && wait "$fresh_pid" 2>/dev/null; }; true' EXIT
 
@@ -38,9 +41,10 @@ stage "build and test with sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 # The window's tests drive the same desktop code as above through a real display and browser
-# engine, which is where their time goes; under the sanitizers they would repeat that.
+# engine, which is where their time goes; under the sanitizers they would repeat that. The
+# scripts' tests run no compiled code.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE gui | tee build-asan/ctest.log
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'gui|scripts' | tee build-asan/ctest.log
 
 stage "Windows build and test under Wine"
 QUORVANE_JOBS=$jobs QUORVANE_DEPS_INSTALLED=1 bash scripts/build-windows.sh
