@@ -153,6 +153,16 @@ expect_sudo_for_apt() {
   fi
 }
 
+# Which packages there are is the script's to say: the cases with nothing installed come first,
+# and what they asked dpkg-query about is the list of each mode (less Debian's Node.js where the
+# machine has its own) that the later cases mark installed.
+packages_of() {
+  if [ "$2" = yes ]; then grep -vxE 'nodejs|npm' "$work/packages-$1"; else cat "$work/packages-$1"; fi
+}
+everything_installed() {
+  packages_of "$1" yes | sed 's/$/:install ok installed/' > "$dir/dpkg-status"
+}
+
 # What is missing is installed, and only that, after one update; with nothing missing apt-get is
 # not asked at all. Each case: name, mode, how much dpkg knows, whether Node.js is there.
 missing_cases=(
@@ -161,15 +171,11 @@ missing_cases=(
   "some-installed test some yes"
   "everything-installed test all yes"
 )
-test_asked="" run_asked=""
 for row in "${missing_cases[@]}"; do
   read -r name mode known node <<<"$row"
   new_case "$name"
   [ "$node" = yes ] && with_node
-  # Which packages there are is the script's to say: a first run against an empty status file
-  # asks for them all.
   if [ "$known" != none ]; then
-    run_script "$mode"
     i=0
     while read -r p; do
       # Of "some": installed, removed with its configuration kept (known, not installed), or
@@ -179,10 +185,7 @@ for row in "${missing_cases[@]}"; do
         some:1) echo "$p:deinstall ok config-files" ;;
       esac
       i=$((i + 1))
-    done < "$dir/asked" > "$dir/dpkg-status"
-    : > "$dir/asked"
-    : > "$dir/apt-calls"
-    : > "$dir/sudo-calls"
+    done < <(packages_of "$mode" "$node") > "$dir/dpkg-status"
   fi
   run_script "$mode"
   expect_status 0
@@ -205,15 +208,12 @@ for row in "${missing_cases[@]}"; do
       [ "$(grep -cxE 'nodejs|npm' "$dir/asked")" -eq 2 ] || fail "Node.js and npm not asked for on a machine without them"
     fi
   fi
-  case "$name" in
-    nothing-installed) test_asked=$(sort "$dir/asked") ;;
-    nothing-installed-run) run_asked=$(sort "$dir/asked") ;;
-  esac
+  [ "$known" != none ] || cp "$dir/asked" "$work/packages-$mode"
 done
 case_name=modes
 # The suite's packages include the program's.
-[ -n "$(comm -23 <(echo "$run_asked") <(echo "$test_asked"))" ] && fail "run asks for what test does not"
-[ "$run_asked" != "$test_asked" ] || fail "test asks for nothing beyond run"
+[ -z "$(comm -23 <(sort "$work/packages-run") <(sort "$work/packages-test"))" ] || fail "run asks for what test does not"
+! cmp -s <(sort "$work/packages-run") <(sort "$work/packages-test") || fail "test asks for nothing beyond run"
 
 # A failing apt-get fails the script, and the user sees where; after a failed update nothing is
 # installed.
@@ -249,10 +249,7 @@ for row in "${source_cases[@]}"; do
     expected_entry='deb-src http://mirror.invalid/debian bookworm main'
   fi
   # Everything installed: only the new entries can call for an update.
-  run_script "$mode"
-  sed 's/$/:install ok installed/' "$dir/asked" > "$dir/dpkg-status"
-  rm -f "$dir/apt/sources.list.d/"debian-src.*
-  : > "$dir/apt-calls"
+  everything_installed "$mode"
   run_script "$mode"
   expect_status 0
   if [ "$added" = - ]; then
@@ -277,10 +274,7 @@ new_case page-packages
 with_node
 mkdir -p "$dir/tree/tests/ui"
 echo '{"lockfileVersion": 3}' > "$dir/tree/tests/ui/package-lock.json"
-run_script test
-sed 's/$/:install ok installed/' "$dir/asked" > "$dir/dpkg-status"
-: > "$dir/npm-calls"
-rm -rf "$dir/tree/tests/ui/node_modules"
+everything_installed test
 for step in first again changed; do
   [ "$step" = changed ] && echo '{"lockfileVersion": 3, "packages": {}}' > "$dir/tree/tests/ui/package-lock.json"
   run_script test
