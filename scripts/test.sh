@@ -30,7 +30,12 @@ fresh=(bash scripts/check-fresh-machine.sh)
 mkdir -p build
 "${fresh[@]}" > build/fresh-machine.log 2>&1 &
 fresh_pid=$! fresh_start=$SECONDS
-trap '[ -z "$fresh_pid" ] || { kill -TERM "$fresh_pid" 2>/dev/null && wait "$fresh_pid" 2>/dev/null; }; true' EXIT
+stop_fresh() {
+  [ -n "$fresh_pid" ] || return 0
+  kill -TERM "$fresh_pid" 2>/dev/null || return 0
+  wait "$fresh_pid" 2>/dev/null || true
+}
+trap stop_fresh EXIT
 
 stage "build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
