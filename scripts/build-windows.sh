@@ -4,6 +4,7 @@
 # scripts/test.sh runs under Wine. Safe to run again; the libraries are rebuilt only when their
 # Debian source version changes.
 set -euo pipefail
+source "$(dirname "$0")/on-error.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=${QUORVANE_JOBS:-4}

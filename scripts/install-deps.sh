@@ -4,6 +4,7 @@
 #   run   what building and running the program needs
 #   test  that, and what the whole test suite needs (the default)
 set -euo pipefail
+source "$(dirname "$0")/on-error.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/as-root.sh
 source "$root/scripts/as-root.sh"
@@ -40,6 +41,8 @@ if [ "$mode" = test ]; then
     # patch for our changes to nanosvg
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev tcl patch
     wine wine64
+    # the fresh-machine check (scripts/check-fresh-machine.sh)
+    debootstrap
   )
   # This machine's Node.js brings its own npm; Debian's npm is only for a machine without one.
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
@@ -47,17 +50,19 @@ if [ "$mode" = test ]; then
 fi
 
 # The Windows libraries are built from Debian's source packages: the same suites as the binary
-# entries, as source entries beside them, in whichever form the system lists them.
+# entries, as source entries beside them, in whichever form the system lists them. (The tests of
+# this script point it at a folder of their own.)
+apt_dir=${QUORVANE_APT_DIR:-/etc/apt}
 added_sources=0
 if [ "$mode" = test ] &&
-   ! grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-      as_root tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+   ! grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' "$apt_dir/sources.list" "$apt_dir/sources.list.d/"; then
+  if [ -f "$apt_dir/sources.list.d/debian.sources" ]; then
+    sed 's/^Types: deb$/Types: deb-src/' "$apt_dir/sources.list.d/debian.sources" |
+      as_root tee "$apt_dir/sources.list.d/debian-src.sources" >/dev/null
     added_sources=1
-  elif grep -qsE '^[[:space:]]*deb[[:space:]]' /etc/apt/sources.list; then
-    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list |
-      as_root tee /etc/apt/sources.list.d/debian-src.list >/dev/null
+  elif grep -qsE '^[[:space:]]*deb[[:space:]]' "$apt_dir/sources.list"; then
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$apt_dir/sources.list" |
+      as_root tee "$apt_dir/sources.list.d/debian-src.list" >/dev/null
     added_sources=1
   fi
 fi

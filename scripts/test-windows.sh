@@ -3,6 +3,7 @@
 # is made afresh inside the build folder, and one wine server serves the whole suite, so that no
 # test pays for starting it. Arguments go to ctest (for example -R to run some tests only).
 set -euo pipefail
+source "$(dirname "$0")/on-error.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-windows"
 wine_dir=/usr/lib/wine

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds Quorvane and runs the whole test suite: the normal build, the same
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows build's suite under
-# Wine, then every fuzz target for a bounded time. Exits non-zero on the first failure.
+# Wine, every fuzz target for a bounded time, and the run command on a fresh minimal Debian 12.
+# Exits non-zero on the first failure.
 set -euo pipefail
+source "$(dirname "$0")/on-error.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
@@ -20,6 +22,21 @@ stage() {
 stage "set-up"
 bash scripts/install-deps.sh test
 
+# The fresh machine's check mostly waits for the mirror and for dpkg, so it runs beside the
+# stages below; its output is shown once they are done. Ended, and so cleaned up, with the script.
+# It needs root; started directly, not through a function, so that its process id is its own.
+fresh=(bash scripts/check-fresh-machine.sh)
+[ "$(id -u)" -eq 0 ] || fresh=(sudo "${fresh[@]}")
+mkdir -p build
+"${fresh[@]}" > build/fresh-machine.log 2>&1 &
+fresh_pid=$! fresh_start=$SECONDS
+stop_fresh() {
+  [ -n "$fresh_pid" ] || return 0
+  kill -TERM "$fresh_pid" 2>/dev/null || return 0
+  wait "$fresh_pid" 2>/dev/null || true
+}
+trap stop_fresh EXIT
+
 stage "build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
@@ -29,9 +46,10 @@ stage "build and test with sanitizers"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 # The window's tests drive the same desktop code as above through a real display and browser
-# engine, which is where their time goes; under the sanitizers they would repeat that.
+# engine, which is where their time goes; under the sanitizers they would repeat that. The
+# scripts' tests run no compiled code.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE gui | tee build-asan/ctest.log
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'gui|scripts' | tee build-asan/ctest.log
 
 stage "Windows build and test under Wine"
 QUORVANE_JOBS=$jobs QUORVANE_DEPS_INSTALLED=1 bash scripts/build-windows.sh
@@ -56,6 +74,17 @@ for target in build-fuzz/fuzz/*_fuzz; do
 done
 echo "fuzz targets ran without a crash"
 stage ""
+
+echo "== fresh Debian 12 (beside the stages above)"
+waited=$SECONDS fresh_status=0
+wait "$fresh_pid" || fresh_status=$?
+fresh_pid=""
+cat build/fresh-machine.log
+echo "-- fresh Debian 12 took $((SECONDS - fresh_start)) s, $((SECONDS - waited)) s of it after the other stages"
+if [ "$fresh_status" -ne 0 ]; then
+  echo "the run command failed on a fresh Debian 12 (scripts/check-fresh-machine.sh, above)" >&2
+  exit 1
+fi
 
 # One closing line for both suites; a failed suite has stopped the script before this point.
 total=0

@@ -6,6 +6,7 @@
 # A library is rebuilt only when its source version changes.
 # Usage: windows-libraries.sh PREFIX
 set -euo pipefail
+source "$(dirname "$0")/on-error.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/as-root.sh
 source "$root/scripts/as-root.sh"
