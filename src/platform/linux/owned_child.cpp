@@ -88,7 +88,9 @@ std::expected<void, std::string> OwnedChild::start_detached(const std::string& p
   arguments.push_back(nullptr);
   char** environment = environ;
   UniqueFd null_device(::open("/dev/null", O_RDWR | O_CLOEXEC));
-  if (!null_device.valid() || !above_standard(null_device)) return std::unexpected(os_error_text(errno));
+  if (!null_device.valid() || !above_standard(null_device)) {
+    return std::unexpected(os_error_text(errno));
+  }
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(os_error_text(errno));
   // The child reports a failed exec through this pipe; a successful exec closes it.
@@ -106,7 +108,8 @@ std::expected<void, std::string> OwnedChild::start_detached(const std::string& p
       ::_exit(child < 0 ? 1 : 0);
     }
     int error = 0;
-    if (::dup2(null_device.get(), STDIN_FILENO) < 0 || ::dup2(null_device.get(), STDOUT_FILENO) < 0) {
+    if (::dup2(null_device.get(), STDIN_FILENO) < 0 ||
+        ::dup2(null_device.get(), STDOUT_FILENO) < 0) {
       error = errno;
     }
     // The report stays open up to the exec, as the one descriptor above the standard ones.
@@ -133,7 +136,9 @@ std::expected<void, std::string> OwnedChild::start_detached(const std::string& p
   do {
     n = ::read(report_read.get(), &child_error, sizeof child_error);
   } while (n < 0 && errno == EINTR);
-  if (n == static_cast<ssize_t>(sizeof child_error)) return std::unexpected(os_error_text(child_error));
+  if (n == static_cast<ssize_t>(sizeof child_error)) {
+    return std::unexpected(os_error_text(child_error));
+  }
   return {};
 }
 

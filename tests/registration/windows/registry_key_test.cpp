@@ -49,7 +49,8 @@ TEST(RegistrationUnderAKeyOfItsOwn, ALocalAppDataThatIsNotAbsoluteIsUnavailable)
   const RegistrationPlatform registration{platform::own_executable_path, key.host_key(), *tool,
                                           built_extension_id_list()};
   const testing::CurrentFolderScope here(home.home());
-  for (const char* value : {"AppData\\Local", ".", "\\Users\\seller\\AppData\\Local", "C:AppData"}) {
+  for (const char* value :
+       {"AppData\\Local", ".", "\\Users\\seller\\AppData\\Local", "C:AppData"}) {
     SCOPED_TRACE(value);
     const testing::EnvScope local("LOCALAPPDATA", value);
     const auto manifest = manifest_path();
