@@ -39,7 +39,7 @@ std::expected<void, std::string> write_new_file(const std::filesystem::path& pat
                                                 bool durable) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd.valid()) return std::unexpected(os_error_text(errno));
-  int error = ensure_file_mode(fd.get(), mode);
+  int error = make_private(fd.get(), true, mode);
   if (error == 0) error = write_all(fd.get(), bytes);
   if (error == 0 && durable && ::fsync(fd.get()) != 0) error = errno;
   if (error == 0 && ::close(fd.release()) != 0) error = errno;
@@ -109,11 +109,12 @@ std::expected<void, std::string> create_private_folders(const std::filesystem::p
     const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (ours ? O_NOFOLLOW : 0);
     UniqueFd next(::openat(folder.get(), name, flags));
     if (!next.valid()) return std::unexpected(os_error_text(errno));
-    // A new folder is 0700 whatever the umask; an existing one is made so only when it is ours.
+    // A folder of the program's own, or a new one above them, is kept from others.
     struct stat status {};
     if (::fstat(next.get(), &status) != 0) return std::unexpected(os_error_text(errno));
-    if ((created || ours) && needs_mode(status, kPrivateFolder) &&
-        ::fchmodat(folder.get(), name, kPrivateFolder, AT_SYMLINK_NOFOLLOW) != 0) {
+    const std::optional<mode_t> mode = private_mode(status, created, kPrivateFolder);
+    if ((created || ours) && mode &&
+        ::fchmodat(folder.get(), name, *mode, AT_SYMLINK_NOFOLLOW) != 0) {
       return std::unexpected(os_error_text(errno));
     }
     folder = std::move(next);
@@ -127,7 +128,7 @@ std::expected<void, std::string> make_file_private(const std::filesystem::path& 
     if (errno == ENOENT) return {};
     return std::unexpected(os_error_text(errno));
   }
-  if (int error = ensure_file_mode(fd.get(), kPrivateFile); error != 0) {
+  if (int error = make_private(fd.get(), false, kPrivateFile); error != 0) {
     return std::unexpected(os_error_text(error));
   }
   return {};

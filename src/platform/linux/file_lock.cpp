@@ -33,12 +33,23 @@ FileLock::~FileLock() {
 
 std::expected<FileLock, std::string> FileLock::acquire(const std::filesystem::path& path) {
   // Only its owner may open the file: anyone who can open it can hold the lock for as long as
-  // they like. A file that an older version left readable to others is tightened here.
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.valid()) {
-    return std::unexpected(os_error_text(errno));
+  // they like. A new file is 0600 whatever the umask; one that an older version left readable to
+  // others is tightened here.
+  UniqueFd fd;
+  bool created = false;
+  for (;;) {
+    fd = UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.valid()) {
+      created = true;
+      break;
+    }
+    if (errno != EEXIST) return std::unexpected(os_error_text(errno));
+    fd = UniqueFd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.valid()) break;
+    // Gone between the two opens: it is made again.
+    if (errno != ENOENT) return std::unexpected(os_error_text(errno));
   }
-  if (const int error = ensure_file_mode(fd.get(), 0600); error != 0) {
+  if (const int error = make_private(fd.get(), created, 0600); error != 0) {
     return std::unexpected(os_error_text(error));
   }
   while (::flock(fd.get(), LOCK_EX) != 0) {

@@ -96,6 +96,13 @@ TEST(PrivateFiles, WhatAnOlderVersionLeftOpenIsTightened) {
   EXPECT_EQ(mode_of(own.parent_path()), 0700u);
   EXPECT_EQ(mode_of(own), 0700u);
 
+  // What the owner chose for themselves stays: a folder they made read-only is not opened up.
+  const fs::path read_only = own / "labels";
+  fs::create_directory(read_only);
+  ::chmod(read_only.c_str(), 0555);
+  ASSERT_EQ(outcome(create_private_folders(read_only, 1)), "ok");
+  EXPECT_EQ(mode_of(read_only), 0500u);
+
   ASSERT_EQ(outcome(make_file_private(own / "old.sqlite3")), "ok");
   EXPECT_EQ(mode_of(own / "old.sqlite3"), 0600u);
   EXPECT_EQ(testing::read_file_text(own / "old.sqlite3"), "data");
