@@ -74,10 +74,7 @@ std::expected<void, std::string> write_gray_png(const std::filesystem::path& pat
   if (writer.info == nullptr) return std::unexpected(std::string("out of memory"));
   std::vector<png_const_bytep> rows;
   if (!encode(writer, state, image, rows)) return std::unexpected(state.error);
-  auto written = write_whole_file(path, state.bytes);
-  // A full disk must not leave a partial label behind.
-  if (!written) (void)remove_file(path);
-  return written;
+  return create_new_file(path, state.bytes);
 }
 
 }  // namespace quorvane

@@ -8,8 +8,9 @@
 
 namespace quorvane {
 
-// Writes an 8-bit grayscale, non-interlaced PNG with the encoder's default compression,
-// creating or truncating the file. Fails with the OS error text or the encoder's message.
+// Writes an 8-bit grayscale, non-interlaced PNG into a new file at `path`, which must not exist
+// yet, readable by the user alone. Fails with the OS error text or the encoder's message, and
+// leaves no file behind then.
 [[nodiscard]] std::expected<void, std::string> write_gray_png(const std::filesystem::path& path,
                                                               const GrayImage& image);
 

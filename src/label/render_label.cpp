@@ -1,9 +1,8 @@
 #include "label/render_label.h"
 
 #include <cmath>
-#include <system_error>
 
-#include "base/os_error.h"
+#include "base/file_io.h"
 #include "base/uuid.h"
 #include "label/font_database.h"
 #include "label/font_folders.h"
@@ -141,9 +140,9 @@ std::expected<std::filesystem::path, LabelError> render_label(
   }
   draw_glyphs(*font, *glyphs, label);
 
-  std::error_code error;
-  std::filesystem::create_directories(labels_folder, error);
-  if (error) return std::unexpected(LabelError::file_system(os_error_text(error.value())));
+  if (auto created = create_private_folders(labels_folder, 1); !created) {
+    return std::unexpected(LabelError::file_system(std::move(created.error())));
+  }
   const std::filesystem::path path =
       labels_folder / ("label-" + format_uuid(random_uuid_v4()) + ".png");
 

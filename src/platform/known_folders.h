@@ -9,7 +9,7 @@ namespace quorvane::platform {
 [[nodiscard]] std::optional<std::filesystem::path> local_app_data_folder();
 
 // The folder the host manifest lives under: the LOCALAPPDATA variable, which the browser's own
-// installation resolves the same way; none when it is not set.
+// installation resolves the same way; none when it is not set or not an absolute path.
 [[nodiscard]] std::optional<std::filesystem::path> local_app_data_variable();
 
 // The current user's roaming application data folder, or none when it cannot be obtained.

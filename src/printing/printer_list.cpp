@@ -7,6 +7,7 @@
 #include "json/deserializer.h"
 #include "json/value_deserializer.h"
 #include "printing/paired_p21.h"
+#include "printing/printer_name.h"
 #include "base/utf8_utf16.h"
 
 namespace quorvane {
@@ -87,6 +88,8 @@ std::expected<std::vector<PrinterEntry>, PrintError> collect_windows_printers(
     if (auto read = source.read_record("struct WindowsPrinter", reader); !read) {
       return std::unexpected(PrintError::enumerate(read.error().text()));
     }
+    // A name that the print could only reach cut short is not offered.
+    if (!is_reachable_printer_name(printer.Name)) continue;
     entries.push_back({printer.Name, printer.Name, printer.Default});
   }
   return entries;

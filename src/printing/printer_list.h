@@ -27,7 +27,8 @@ struct WindowsPrinter {
     const platform::PrinterQueries& queries);
 
 // Reads each value as a WindowsPrinter (an object with "Name" and "Default", or an array of the
-// two); the first that does not fit fails the whole list with the JSON reader's text.
+// two); the first that does not fit fails the whole list with the JSON reader's text. A printer
+// whose name has a control character is left out: no print could reach it by that name.
 [[nodiscard]] std::expected<std::vector<PrinterEntry>, PrintError> collect_windows_printers(
     std::span<const json::Value> values);
 

@@ -9,6 +9,7 @@
 #include "base/utf8_utf16.h"
 #include "label/label_file.h"
 #include "label/numeric.h"
+#include "printing/printer_name.h"
 
 // Operating-system independent: everything goes through the spooler interface, in the order the
 // spooler expects, and every handle is released on every path.
@@ -23,6 +24,8 @@ using platform::Spooler;
 
 constexpr std::string_view kPageStartFailed = "Unable to start a Windows print page";
 constexpr std::string_view kPageFailed = "Windows could not render or finish the label page";
+// What the spooler says of ERROR_INVALID_PRINTER_NAME, the same on every system.
+constexpr std::string_view kInvalidPrinterName = "The printer name is invalid. (0x80070709)";
 // RPC_S_CALL_FAILED: the print server took the call and never answered it.
 constexpr std::uint32_t kErrorCallFailed = 1726;
 
@@ -103,6 +106,11 @@ std::expected<std::string, std::string> print_spooler_label(
   std::vector<std::uint8_t> pixels = std::move(image->pixels);
   for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
 
+  // The spooler would see the name only up to a NUL, and so open another printer; no printer
+  // has a name with a control character, so the spooler's answer for an unknown name is given.
+  if (!is_reachable_printer_name(printer_name)) {
+    return std::unexpected("OpenPrinterW failed: " + std::string(kInvalidPrinterName));
+  }
   PrinterHandle handle = 0;
   if (!spooler.open_printer(device.c_str(), &handle)) {
     return std::unexpected("OpenPrinterW failed: " + last_error_description(spooler));

@@ -91,7 +91,7 @@ std::expected<void, std::string> register_host(const RegistrationPlatform& platf
   auto manifest = manifest_path();
   if (!manifest) return std::unexpected(manifest.error());
 
-  if (auto created = create_folders(manifest->parent_path()); !created) {
+  if (auto created = create_private_folders(manifest->parent_path(), 1); !created) {
     return std::unexpected(created.error());
   }
 
@@ -107,7 +107,8 @@ std::expected<void, std::string> register_host(const RegistrationPlatform& platf
   if (!ids) return std::unexpected(ids.error());
 
   const std::string text = host_manifest_text(executable_text, extension_origins(*ids));
-  if (auto written = write_whole_file(*manifest, text); !written) {
+  // The browser reads it; it holds nothing private.
+  if (auto written = write_whole_file(*manifest, text, FileReaders::Everyone); !written) {
     return std::unexpected(written.error());
   }
 

@@ -21,11 +21,13 @@ std::expected<Store, StoreError> open_store(const StoreLocation& location) {
   auto found = location.data_dir();
   if (!found) return std::unexpected(std::move(found.error()));
   std::filesystem::path data_dir = std::move(*found);
-  if (auto created = create_folders(data_dir); !created) {
+  // Quorvane/Quorvane/data are the program's own folders.
+  if (auto created = create_private_folders(data_dir, 3); !created) {
     return std::unexpected(StoreError::file_system(std::move(created.error())));
   }
 
-  const std::optional<std::string> database_path = path_utf8(data_dir / "quorvane.sqlite3");
+  const std::filesystem::path database_file = data_dir / "quorvane.sqlite3";
+  const std::optional<std::string> database_path = path_utf8(database_file);
   if (!database_path || database_path->find('\0') != std::string::npos) {
     return std::unexpected(
         StoreError::database("database path is not valid UTF-8 text"));
@@ -34,6 +36,15 @@ std::expected<Store, StoreError> open_store(const StoreLocation& location) {
   auto connection = SqliteConnection::open(*database_path, kOpenFlags);
   if (!connection) {
     return std::unexpected(connection.error());
+  }
+  // SQLite makes a new database 0644 and gives its journals the database's own mode, so the
+  // database is made private before anything is written, and what an older version left too.
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    std::filesystem::path file = database_file;
+    file += suffix;
+    if (auto tightened = make_file_private(file); !tightened) {
+      return std::unexpected(StoreError::file_system(std::move(tightened.error())));
+    }
   }
   if (auto timeout = connection->set_busy_timeout(kBusyTimeoutMs); !timeout) {
     return std::unexpected(timeout.error());

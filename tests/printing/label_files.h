@@ -22,10 +22,11 @@ inline GrayImage gray_image(std::uint32_t width, std::uint32_t height,
   return image;
 }
 
-// Writes `image` as an 8-bit gray PNG label file.
+// Writes `image` as an 8-bit gray PNG label file, in place of one of the same name.
 inline std::filesystem::path write_label(const std::filesystem::path& folder, const GrayImage& image,
                                          const std::string& name = "label.png") {
   std::filesystem::path path = folder / name;
+  std::filesystem::remove(path);
   auto written = write_gray_png(path, image);
   EXPECT_TRUE(written.has_value()) << (written ? "" : written.error());
   return path;

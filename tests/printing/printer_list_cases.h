@@ -66,6 +66,14 @@ inline std::vector<PrinterListCase> printer_list_cases() {
       {"non-ASCII names pass unchanged",
        printed(R"~({"Name":"Étiquettes 标签","Default":false})~"), printed("[]"),
        std::vector<PrinterEntry>{{"Étiquettes 标签", "Étiquettes 标签", false}}},
+      {"a name with a control character is not offered; a C1 control is",
+       printed(R"~([{"Name":"Label\u0000evil","Default":true},{"Name":"Office\n","Default":false},)~"
+               R"~({"Name":"\u001f","Default":false},{"Name":"Label\u007f","Default":false},)~"
+               R"~({"Name":"Label","Default":false},["Label\u0085",false]])~"),
+       printed(kSerialCom5),
+       std::vector<PrinterEntry>{{"Label", "Label", false},
+                                 {"Label\u0085", "Label\u0085", false},
+                                 {"p21:COM5", p21, false}}},
       {"other members are ignored and the array form is read",
        printed(R"~([{"Default":false,"Name":"A","PortName":"USB001"},["B",true]])~"),
        printed("[]"), std::vector<PrinterEntry>{{"A", "A", false}, {"B", "B", true}}},

@@ -240,6 +240,40 @@ TEST_F(SpoolerPrintTest, EachFailureCleansUpWhatItsStepOpened) {
   }
 }
 
+// The spooler's texts end at a NUL: a name cut there would open another printer.
+TEST_F(SpoolerPrintTest, ANameWithAControlCharacterIsAPrinterThatDoesNotExist) {
+  using namespace std::string_literals;
+  const std::string kUnknown = "OpenPrinterW failed: The printer name is invalid. (0x80070709)";
+  struct Row {
+    const char* description;
+    std::string name;
+  };
+  const Row rows[] = {
+      {"NUL inside", "Label\0evil"s},
+      {"NUL at the end", "Label\0"s},
+      {"NUL alone", "\0"s},
+      {"line feed", "Label\nPrinter"},
+      {"tab", "Label\tPrinter"},
+      {"unit separator", "Label\x1F"},
+      {"delete", "\x7FLabel"},
+  };
+  std::filesystem::path file = label();
+  for (const Row& row : rows) {
+    FakeSpooler spooler;
+    auto result = print_spooler_label(file, row.name, 2.0F, 1.0F, spooler);
+    ASSERT_FALSE(result.has_value()) << row.description << ": " << *result;
+    EXPECT_EQ(result.error(), kUnknown) << row.description;
+    EXPECT_TRUE(spooler.calls.empty()) << row.description;
+  }
+
+  // A C1 control cuts nothing: the name reaches the spooler whole.
+  FakeSpooler spooler;
+  auto result = print_spooler_label(file, "Label\u0085Printer", 2.0F, 1.0F, spooler);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  ASSERT_FALSE(spooler.names.empty());
+  EXPECT_EQ(spooler.names.front(), u"Label\u0085Printer");
+}
+
 TEST_F(SpoolerPrintTest, AnUnreadableLabelFailsBeforeAnyPrinterIsOpened) {
   auto missing = print(dir_.path() / "missing.png");
   ASSERT_FALSE(missing.has_value());

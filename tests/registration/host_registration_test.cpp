@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -272,6 +274,63 @@ TEST_F(HostRegistrationTest, UnregisterRemovesAMatchingManifestEvenWhenTheDelete
     EXPECT_THAT(tool.calls[0], ElementsAre("delete", std::string(kKey), "/f"));
   }
   EXPECT_TRUE(fs::is_directory(manifest().parent_path()));
+}
+
+// The manifest is written beside its name and renamed into place: a link planted at its name is
+// replaced, and whatever it pointed to stays as it was, even when root registers with someone
+// else's HOME.
+TEST_F(HostRegistrationTest, APlantedLinkAtTheManifestIsReplacedNotWrittenThrough) {
+  const fs::path target = home.home() / "root-only-file";
+  write_text(target, "precious");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(manifest().parent_path());
+  fs::create_symlink(target, manifest());
+
+  ASSERT_EQ(register_host(platform()), (std::expected<void, std::string>{}));
+  EXPECT_EQ(read_text(target), "precious");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::is_symlink(manifest()));
+  EXPECT_EQ(read_text(manifest()),
+            host_manifest_text(executable.string(), {"chrome-extension://" + std::string(kId) + "/"}));
+  // The browser reads it; its folder is the user's alone.
+  EXPECT_EQ(fs::status(manifest()).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+  EXPECT_EQ(fs::status(manifest().parent_path()).permissions(), fs::perms::owner_all);
+}
+
+// A browser that starts the host while the desktop refreshes the registration reads the old
+// manifest or the new one, never a part of either.
+TEST_F(HostRegistrationTest, AReaderNeverFindsAPartOfTheManifest) {
+  const std::vector<std::string> origins = {"chrome-extension://" + std::string(kId) + "/"};
+  const fs::path paths[] = {"/opt/Quorvane/quorvane", "/opt/" + std::string(5000, 'q') + "/quorvane"};
+  const std::string texts[] = {host_manifest_text(paths[0].string(), origins),
+                               host_manifest_text(paths[1].string(), origins)};
+  ASSERT_EQ(register_host(platform()), (std::expected<void, std::string>{}));
+
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::string torn;
+  std::thread browser([&] {
+    while (!done.load() || reads.load() == 0) {
+      const std::string text = read_text(manifest());
+      reads.fetch_add(1);
+      if (text != texts[0] && text != texts[1]) {
+        torn = text;
+        return;
+      }
+    }
+  });
+  for (int round = 0; round < 300 && torn.empty(); ++round) {
+    executable = paths[round % 2];
+    ASSERT_EQ(register_host(platform()), (std::expected<void, std::string>{}));
+  }
+  done = true;
+  browser.join();
+  EXPECT_EQ(torn.size(), 0u) << "a read of " << torn.size() << " bytes";
+  EXPECT_EQ(std::distance(fs::directory_iterator(manifest().parent_path()), fs::directory_iterator()),
+            1)
+      << "a temporary file was left beside the manifest";
 }
 
 }  // namespace

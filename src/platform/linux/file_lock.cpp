@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/linux/file_mode.h"
+#include "base/linux/unique_fd.h"
 #include "base/os_error.h"
 
 namespace quorvane::platform {
@@ -30,18 +32,32 @@ FileLock::~FileLock() {
 }
 
 std::expected<FileLock, std::string> FileLock::acquire(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    return std::unexpected(os_error_text(errno));
+  // Only its owner may open the file: anyone who can open it can hold the lock for as long as
+  // they like. A new file is 0600 whatever the umask; one that an older version left readable to
+  // others is tightened here.
+  UniqueFd fd;
+  bool created = false;
+  for (;;) {
+    fd = UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.valid()) {
+      created = true;
+      break;
+    }
+    if (errno != EEXIST) return std::unexpected(os_error_text(errno));
+    fd = UniqueFd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.valid()) break;
+    // Gone between the two opens: it is made again.
+    if (errno != ENOENT) return std::unexpected(os_error_text(errno));
   }
-  while (::flock(fd, LOCK_EX) != 0) {
+  if (const int error = make_private(fd.get(), created, 0600); error != 0) {
+    return std::unexpected(os_error_text(error));
+  }
+  while (::flock(fd.get(), LOCK_EX) != 0) {
     if (errno != EINTR) {
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(os_error_text(error));
+      return std::unexpected(os_error_text(errno));
     }
   }
-  return FileLock(fd);
+  return FileLock(fd.release());
 }
 
 }  // namespace quorvane::platform

@@ -1,5 +1,6 @@
 #include "platform/linux/owned_child.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/linux/unique_fd.h"
 #include "base/os_error.h"
 
 extern char** environ;
@@ -37,6 +39,18 @@ using SpawnActions =
     SpawnRecord<posix_spawn_file_actions_t, posix_spawn_file_actions_init, posix_spawn_file_actions_destroy>;
 using SpawnAttributes = SpawnRecord<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
+// The first descriptor after standard input, output and error.
+constexpr int kFirstOther = STDERR_FILENO + 1;
+
+// Moves `fd` above the standard descriptors, closing on exec; false with errno set on failure.
+bool above_standard(UniqueFd& fd) {
+  if (fd.get() >= kFirstOther) return true;
+  UniqueFd moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, kFirstOther));
+  if (!moved.valid()) return false;
+  fd = std::move(moved);
+  return true;
+}
+
 }  // namespace
 
 std::expected<OwnedChild, std::string> OwnedChild::spawn(const std::string& program,
@@ -61,6 +75,71 @@ std::expected<OwnedChild, std::string> OwnedChild::spawn(const std::string& prog
   rc = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv, environ);
   if (rc != 0) return std::unexpected(os_error_text(rc));
   return OwnedChild(pid);
+}
+
+std::expected<void, std::string> OwnedChild::start_detached(const std::string& program,
+                                                            const std::vector<std::string>& argv) {
+  // Everything the children need is made before forking: the caller may have other threads, so
+  // after fork only async-signal-safe calls are made. The descriptors sit above the standard
+  // ones, which the child overwrites, and close on exec.
+  std::vector<std::string> argument_copies = argv;
+  std::vector<char*> arguments;
+  for (auto& argument : argument_copies) arguments.push_back(argument.data());
+  arguments.push_back(nullptr);
+  char** environment = environ;
+  UniqueFd null_device(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (!null_device.valid() || !above_standard(null_device)) {
+    return std::unexpected(os_error_text(errno));
+  }
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(os_error_text(errno));
+  // The child reports a failed exec through this pipe; a successful exec closes it.
+  UniqueFd report_read(ends[0]);
+  UniqueFd report_write(ends[1]);
+  if (!above_standard(report_write)) return std::unexpected(os_error_text(errno));
+
+  const pid_t middle_pid = ::fork();
+  if (middle_pid < 0) return std::unexpected(os_error_text(errno));
+  if (middle_pid == 0) {
+    const pid_t child = ::fork();
+    if (child != 0) {
+      const int error = errno;
+      if (child < 0) (void)!::write(report_write.get(), &error, sizeof error);
+      ::_exit(child < 0 ? 1 : 0);
+    }
+    int error = 0;
+    if (::dup2(null_device.get(), STDIN_FILENO) < 0 ||
+        ::dup2(null_device.get(), STDOUT_FILENO) < 0) {
+      error = errno;
+    }
+    // The report stays open up to the exec, as the one descriptor above the standard ones.
+    int report = report_write.get();
+    if (error == 0 && report != kFirstOther) {
+      report = ::dup3(report, kFirstOther, O_CLOEXEC);
+      if (report < 0) error = errno;
+    }
+    if (error == 0) {
+      ::closefrom(kFirstOther + 1);
+      ::execve(program.c_str(), arguments.data(), environment);
+      error = errno;
+    }
+    (void)!::write(report < 0 ? report_write.get() : report, &error, sizeof error);
+    ::_exit(127);
+  }
+  // The middle process ends as soon as it has started the child, which is then no child of ours:
+  // once the middle is reaped, nothing is left to wait for.
+  OwnedChild middle(middle_pid);
+  report_write.reset();
+  if (auto waited = middle.wait(); !waited) return std::unexpected(waited.error());
+  int child_error = 0;
+  ssize_t n = 0;
+  do {
+    n = ::read(report_read.get(), &child_error, sizeof child_error);
+  } while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(sizeof child_error)) {
+    return std::unexpected(os_error_text(child_error));
+  }
+  return {};
 }
 
 OwnedChild::OwnedChild(OwnedChild&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <string>
+#include <vector>
 
 namespace quorvane::platform {
 
@@ -24,6 +25,15 @@ class OwnedChild {
   // operating system's error text, a failed exec included.
   [[nodiscard]] static std::expected<OwnedChild, std::string> spawn(const std::string& program,
                                                                     const ChildStandardFds& standard);
+
+  // Starts the file at `program` with the argument list `argv` (its name first) and lets it go: it
+  // is neither waited for nor killed, and leaves no zombie behind, since a short-lived middle
+  // process starts it and is reaped before this returns. It keeps the environment, the current
+  // folder, the process group and standard error; standard input and output are the null device
+  // and every other descriptor is closed. Fails with the operating system's error text, a failed
+  // exec included.
+  [[nodiscard]] static std::expected<void, std::string> start_detached(
+      const std::string& program, const std::vector<std::string>& argv);
 
   // A child made by fork().
   explicit OwnedChild(pid_t pid) : pid_(pid) {}

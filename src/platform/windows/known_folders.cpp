@@ -31,7 +31,11 @@ std::optional<std::filesystem::path> local_app_data_variable() {
   const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), size);
   if (length >= size) return std::nullopt;
   value.resize(length);
-  return std::filesystem::path(value);
+  // As on Linux, only an absolute path counts: anything else would put the manifest, and the
+  // path that the browser is given, wherever the program happens to run.
+  std::filesystem::path folder(value);
+  if (!folder.is_absolute()) return std::nullopt;
+  return folder;
 }
 
 std::optional<std::filesystem::path> roaming_app_data_folder() {

@@ -68,7 +68,7 @@ int job_id_of(const std::string& reference, const std::string& queue) {
 
 class CupsPrintTest : public testing::PrivateCupsTest {
  protected:
-  AppSettings settings(const char* queue, float width_in, float height_in) {
+  AppSettings settings(const std::string& queue, float width_in, float height_in) {
     AppSettings s;
     s.printerName = queue;
     s.paperWidthIn = width_in;
@@ -131,8 +131,12 @@ TEST_F(CupsPrintTest, OnlyNamesThePrintServerKnowsArePrinted) {
   const std::string kMissing =
       "print submission failed: OpenPrinterW failed: The printer or class does not exist. "
       "(0x80070709)";
+  // Cut at the control character, each would print on the label queue.
+  const std::string kUnreachable =
+      "print submission failed: OpenPrinterW failed: The printer name is invalid. (0x80070709)";
+  using namespace std::string_literals;
   struct Row {
-    const char* name;
+    std::string name;
     std::optional<std::string> failure;  // none: the label is printed
   };
   const Row rows[] = {
@@ -141,6 +145,13 @@ TEST_F(CupsPrintTest, OnlyNamesThePrintServerKnowsArePrinted) {
       {"Quorvane_Label/nosuch", kMissing},
       {"Quorvane_Label/", kMissing},
       {"/Copy", kMissing},
+      {"Quorvane_Label\0evil"s, kUnreachable},
+      {"Quorvane_Label\0"s, kUnreachable},
+      {"Quorvane_Label\n", kUnreachable},
+      {"Quorvane_Label\x7F", kUnreachable},
+      {"Quorvane_Label/Copy\x01", kUnreachable},
+      // A C1 control reaches the print server whole, which knows no such queue.
+      {"Quorvane_Label\u0085", kMissing},
   };
   for (const Row& row : rows) {
     auto result = print_on_cups(label(406, 203), settings(row.name, 2.0F, 1.0F));

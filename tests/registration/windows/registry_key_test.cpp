@@ -8,6 +8,7 @@
 #include "registration/build_settings.h"
 #include "registration/host_registration.h"
 #include "support/chrome_host_key.h"
+#include "support/current_folder.h"
 #include "support/temp_dir.h"
 
 namespace quorvane {
@@ -37,6 +38,29 @@ TEST(RegistrationUnderAKeyOfItsOwn, RegisterPointsTheKeyAtTheManifestAndUnregist
   ASSERT_EQ(unregister_host(registration), (std::expected<void, std::string>{}));
   EXPECT_FALSE(testing::registry_key_value(key.host_key())) << "the key survived unregistration";
   EXPECT_FALSE(fs::exists(*manifest));
+}
+
+// Only an absolute LOCALAPPDATA names the manifest's folder: a relative one would put the manifest,
+// and the path given to the browser, wherever the program was started.
+TEST(RegistrationUnderAKeyOfItsOwn, ALocalAppDataThatIsNotAbsoluteIsUnavailable) {
+  testing::TempHome home;
+  testing::TestRegistryKey key;
+  const auto tool = platform::system_registry_tool();
+  const RegistrationPlatform registration{platform::own_executable_path, key.host_key(), *tool,
+                                          built_extension_id_list()};
+  const testing::CurrentFolderScope here(home.home());
+  for (const char* value :
+       {"AppData\\Local", ".", "\\Users\\seller\\AppData\\Local", "C:AppData"}) {
+    SCOPED_TRACE(value);
+    const testing::EnvScope local("LOCALAPPDATA", value);
+    const auto manifest = manifest_path();
+    ASSERT_FALSE(manifest) << manifest->string();
+    EXPECT_EQ(manifest.error(), "Local app data unavailable");
+    EXPECT_EQ(register_host(registration),
+              (std::expected<void, std::string>(std::unexpect, "Local app data unavailable")));
+    EXPECT_FALSE(testing::registry_key_value(key.host_key())) << "registered all the same";
+  }
+  EXPECT_TRUE(fs::is_empty(home.home())) << "something was written under the current folder";
 }
 
 }  // namespace

@@ -8,11 +8,17 @@
 //   spin            keeps the processor busy
 //   flood           writes without end
 //   hold N          commits N MiB and says "held", or "refused" with status 9
+// On Linux, started with the arguments "report-fds" and a FIFO's path instead, it writes into the
+// FIFO its parent's pid and each descriptor it has open with what that names, then ends.
 #ifdef _WIN32
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #endif
 
@@ -51,9 +57,39 @@ int hold(std::size_t mib) {
   return 0;
 }
 
+#ifndef _WIN32
+// "parent P\n", then "N target\n" for each open descriptor N in increasing order.
+int report_descriptors(const char* fifo) {
+  std::string report = "parent " + std::to_string(::getppid()) + "\n";
+  DIR* listing = ::opendir("/proc/self/fd");
+  if (listing == nullptr) return 101;
+  std::vector<int> fds;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (entry->d_name[0] == '.') continue;
+    const int fd = std::atoi(entry->d_name);
+    if (fd != ::dirfd(listing)) fds.push_back(fd);
+  }
+  ::closedir(listing);
+  std::sort(fds.begin(), fds.end());
+  for (int fd : fds) {
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    report += std::to_string(fd) + " " + std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0) + "\n";
+  }
+  std::FILE* out = std::fopen(fifo, "w");
+  if (out == nullptr) return 102;
+  std::fputs(report.c_str(), out);
+  return std::fclose(out) == 0 ? 0 : 103;
+}
+#endif
+
 }  // namespace
 
-int main() {
+int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifndef _WIN32
+  if (argc == 3 && std::strcmp(argv[1], "report-fds") == 0) return report_descriptors(argv[2]);
+#endif
 #ifdef _WIN32
   // As the renderer does: a crash ends the process with the exception's code, with no dialog and
   // under Wine no debugger writing its report into the output.
