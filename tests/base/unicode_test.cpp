@@ -5,26 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "base/utf8_utf16.h"
+
 namespace quorvane {
 namespace {
 
 std::string utf8(std::uint32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  append_utf8(out, c);
   return out;
 }
 
@@ -55,6 +43,22 @@ TEST(TrimWhiteSpace, KeepsCharactersOutsideTheSet) {
   };
   for (const Case& row : cases) {
     EXPECT_EQ(trim_white_space(row.text), row.text) << row.description;
+  }
+}
+
+TEST(TrimWhiteSpace, StopsAtBytesThatAreNotUtf8) {
+  struct Case {
+    const char* description;
+    std::string text;
+    std::string trimmed;
+  };
+  const Case cases[] = {
+      {"space after a cut sequence", "A\xE3 ", "A\xE3"},
+      {"ideographic space after a cut one", "\xE3\x80" + utf8(0x3000), "\xE3\x80"},
+      {"space before a stray continuation byte", " \x80" "A ", "\x80" "A"},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(trim_white_space(row.text), row.trimmed) << row.description;
   }
 }
 
