@@ -112,7 +112,7 @@ void render(benchmark::State& state, const AppSettings& settings,
   for (auto _ : state) {
     auto path = render_label("F24", settings, folder.path() / "labels", svg);
     if (!path) {
-      state.SkipWithError(label_error_text(path.error()).c_str());
+      state.SkipWithError(path.error().text().c_str());
       break;
     }
     std::error_code ignored;

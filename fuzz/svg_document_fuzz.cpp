@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                logo->pixels.size() != std::size_t{logo->width} * logo->height)) {
     __builtin_trap();
   }
-  if (!logo && logo.error().kind != quorvane::LabelError::Kind::Svg &&
+  if (!logo && logo.error().kind() != quorvane::LabelError::Kind::Svg &&
       logo.error() != quorvane::LabelError::image("Memory limit exceeded")) {
     __builtin_trap();
   }

@@ -65,7 +65,7 @@ TEST_F(WindowsFonts, TheFamilyIsFoundInEveryFolder) {
     SCOPED_TRACE(c.where);
     place(QUORVANE_TEST_ARIAL, c.folder, c.name);
     const auto path = render_label("F24", AppSettings{}, labels());
-    ASSERT_TRUE(path) << label_error_text(path.error());
+    ASSERT_TRUE(path) << path.error().text();
     const auto image = read_png_file_gray(*path);
     ASSERT_TRUE(image) << image.error();
     EXPECT_TRUE(std::ranges::any_of(image->pixels, [](std::uint8_t p) { return p < 128; }))
@@ -78,8 +78,8 @@ TEST_F(WindowsFonts, WithoutTheFamilyTheFontIsUnavailable) {
   const auto expect_unavailable = [&] {
     const auto result = render_label("A1", AppSettings{}, labels());
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, LabelError::Kind::FontUnavailable);
-    EXPECT_EQ(label_error_text(result.error()), "unable to load a system sans-serif font");
+    EXPECT_EQ(result.error().kind(), LabelError::Kind::FontUnavailable);
+    EXPECT_EQ(result.error().text(), "unable to load a system sans-serif font");
     EXPECT_FALSE(fs::exists(labels()));
   };
   {
