@@ -11,11 +11,13 @@
 #include "image_fixtures.h"
 #include "label/logo.h"
 #include "svg_renderer_fixture.h"
+#include "support/logo_decoding.h"
 
 namespace quorvane {
 namespace {
 
 using testing::at;
+using testing::decode_logo;
 using testing::error;
 using testing::HostileCase;
 using testing::kMemory;
