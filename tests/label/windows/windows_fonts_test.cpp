@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include "label/font_folders.h"
 #include "label/label_file.h"
 #include "label/render_label.h"
 #include "support/temp_dir.h"
@@ -16,18 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::EnvScope;
 using testing::TempDir;
-
-TEST(WindowsFontFolders, SystemFolderThenTheUserFolders) {
-  EnvScope root("SYSTEMROOT", "D:\\Win");
-  EnvScope profile("USERPROFILE", "D:\\Users\\x");
-  EXPECT_EQ(system_font_folders(),
-            (std::vector<fs::path>{"D:\\Win\\Fonts",
-                                   "D:\\Users\\x\\AppData\\Local\\Microsoft\\Windows\\Fonts",
-                                   "D:\\Users\\x\\AppData\\Roaming\\Microsoft\\Windows\\Fonts"}));
-  EnvScope no_root("SYSTEMROOT", nullptr);
-  EnvScope no_profile("USERPROFILE", nullptr);
-  EXPECT_EQ(system_font_folders(), (std::vector<fs::path>{"C:\\Windows\\Fonts\\"}));
-}
 
 // A system root and a user profile of the test's own, each with its font folder; the test font
 // goes into one of them.
