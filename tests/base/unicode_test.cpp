@@ -46,13 +46,16 @@ TEST(TrimWhiteSpace, KeepsCharactersOutsideTheSet) {
   }
 }
 
-TEST(TrimWhiteSpace, StopsAtBytesThatAreNotUtf8) {
+TEST(TrimWhiteSpace, StopsAtTheFirstAndLastCharacterOutsideTheSet) {
   struct Case {
     const char* description;
     std::string text;
     std::string trimmed;
   };
   const Case cases[] = {
+      {"empty", "", ""},
+      {"all space", " \t" + utf8(0x3000) + "\n", ""},
+      {"a byte that is not UTF-8 after a space", "\xC2\xA0\xC2", "\xC2"},
       {"space after a cut sequence", "A\xE3 ", "A\xE3"},
       {"ideographic space after a cut one", "\xE3\x80" + utf8(0x3000), "\xE3\x80"},
       {"space before a stray continuation byte", " \x80" "A ", "\x80" "A"},
@@ -60,12 +63,6 @@ TEST(TrimWhiteSpace, StopsAtBytesThatAreNotUtf8) {
   for (const Case& row : cases) {
     EXPECT_EQ(trim_white_space(row.text), row.trimmed) << row.description;
   }
-}
-
-TEST(TrimWhiteSpace, EmptyAndAllSpace) {
-  EXPECT_EQ(trim_white_space(""), "");
-  EXPECT_EQ(trim_white_space(" \t" + utf8(0x3000) + "\n"), "");
-  EXPECT_EQ(trim_white_space("\xC2\xA0\xC2"), "\xC2");
 }
 
 TEST(ToUpperFull, MapsCharactersAsTheUnicodeTablesSay) {
