@@ -28,31 +28,20 @@ TEST(TrimWhiteSpace, RemovesEveryWhiteSpaceCharacterAtBothEnds) {
   }
 }
 
-TEST(TrimWhiteSpace, KeepsCharactersOutsideTheSet) {
-  struct Case {
-    const char* description;
-    std::string text;
-  };
-  const Case cases[] = {
-      {"zero width space", utf8(0x200B) + "A" + utf8(0x200B)},
-      {"mongolian vowel separator", utf8(0x180E) + "A"},
-      {"word joiner", "A" + utf8(0x2060)},
-      {"byte that is not UTF-8", "\xC2"},
-      {"truncated sequence after a space", "A \xE3\x80"},
-      {"no-break space split by a cut", "\xA0" "A"},
-  };
-  for (const Case& row : cases) {
-    EXPECT_EQ(trim_white_space(row.text), row.text) << row.description;
-  }
-}
-
 TEST(TrimWhiteSpace, StopsAtTheFirstAndLastCharacterOutsideTheSet) {
   struct Case {
     const char* description;
     std::string text;
     std::string trimmed;
   };
+  const std::string zero_width = utf8(0x200B) + "A" + utf8(0x200B);
   const Case cases[] = {
+      {"zero width space is kept", zero_width, zero_width},
+      {"mongolian vowel separator is kept", utf8(0x180E) + "A", utf8(0x180E) + "A"},
+      {"word joiner is kept", "A" + utf8(0x2060), "A" + utf8(0x2060)},
+      {"a byte that is not UTF-8 is kept", "\xC2", "\xC2"},
+      {"truncated sequence after a space", "A \xE3\x80", "A \xE3\x80"},
+      {"no-break space split by a cut", "\xA0" "A", "\xA0" "A"},
       {"empty", "", ""},
       {"all space", " \t" + utf8(0x3000) + "\n", ""},
       {"a byte that is not UTF-8 after a space", "\xC2\xA0\xC2", "\xC2"},
