@@ -10,11 +10,12 @@
 #include <string>
 
 #include "label/font_database.h"
-#include "label/font_folders.h"
 #include "label/png_writer.h"
 #include "label/render_label.h"
+#include "label/sans_serif_family.h"
 #include "label/svg_helper/svg_rasterize.h"
 #include "label/svg_renderer_process.h"
+#include "platform/known_folders.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ void render(benchmark::State& state, const AppSettings& settings,
   for (auto _ : state) {
     auto path = render_label("F24", settings, folder.path() / "labels", svg);
     if (!path) {
-      state.SkipWithError(label_error_text(path.error()).c_str());
+      state.SkipWithError(path.error().text().c_str());
       break;
     }
     std::error_code ignored;
@@ -149,7 +150,7 @@ void BM_Render4x2At300SvgLogoInProcess(benchmark::State& state) {
 void BM_FontScanAndLoad(benchmark::State& state) {
   for (auto _ : state) {
     FontDatabase database(sans_serif_family_name());
-    const auto folders = system_font_folders();
+    const auto folders = platform::font_folders();
     database.scan_folders(folders);
     const auto face = database.query_sans_serif(700, kStretchNormal, FontStyle::Normal);
     if (!face) {

@@ -33,7 +33,7 @@ void BM_P21PrintLabel(benchmark::State& state) {
   settings.dpi = 203;
   auto label = quorvane::render_label("F24", settings, folder / "labels");
   if (!label) {
-    state.SkipWithError(quorvane::label_error_text(label.error()).c_str());
+    state.SkipWithError(label.error().text().c_str());
     return;
   }
   quorvane::testing::P21Simulator simulator;
@@ -69,7 +69,7 @@ void BM_SpoolerPrintLabel(benchmark::State& state) {
   settings.printerName = quorvane::testing::kLabelQueue;
   auto label = quorvane::render_label("F24", settings, folder / "labels");
   if (!label) {
-    state.SkipWithError(quorvane::label_error_text(label.error()).c_str());
+    state.SkipWithError(label.error().text().c_str());
     return;
   }
   for (auto _ : state) {

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // time-out per input.
   static const quorvane::SvgRendererProcess renderer(QUORVANE_SVG_RENDERER, {3s, 2});
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto logo = quorvane::decode_logo(text, renderer);
+  auto logo = quorvane::start_logo_decoding(text, renderer).finish();
   if (logo && logo->pixels.size() != std::size_t{logo->width} * logo->height) __builtin_trap();
   return 0;
 }

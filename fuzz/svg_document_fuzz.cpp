@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Shorter limits than the program's, so that a runaway document stays within the fuzzer's
   // time-out per input.
   static const quorvane::SvgRendererProcess renderer(QUORVANE_SVG_RENDERER, {3s, 2});
-  auto logo = renderer.rasterize(std::span(data, size));
+  auto logo = renderer.start(std::span(data, size))->finish();
   if (logo && (logo->width == 0 || logo->height == 0 ||
                logo->pixels.size() != std::size_t{logo->width} * logo->height)) {
     __builtin_trap();
   }
-  if (!logo && logo.error().kind != quorvane::LabelError::Kind::Svg &&
+  if (!logo && logo.error().kind() != quorvane::LabelError::Kind::Svg &&
       logo.error() != quorvane::LabelError::image("Memory limit exceeded")) {
     __builtin_trap();
   }

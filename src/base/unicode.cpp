@@ -2,30 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 
 #include "base/unicode_case_table.h"
 #include "base/utf8_utf16.h"
 
 namespace quorvane {
 namespace {
-
-// Decodes the last character of text, if it is valid UTF-8.
-std::optional<DecodedCharacter> decode_last(std::string_view text) {
-  const std::size_t end = text.size();
-  for (std::size_t length = 1; length <= 4 && length <= end; ++length) {
-    const std::size_t at = end - length;
-    if ((static_cast<std::uint8_t>(text[at]) & 0xC0U) == 0x80U) {
-      continue;
-    }
-    const DecodedCharacter decoded = decode_utf8_at(text, at);
-    if (decoded.valid && decoded.length == length) {
-      return decoded;
-    }
-    return std::nullopt;
-  }
-  return std::nullopt;
-}
 
 bool is_white_space(std::uint32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -60,37 +42,28 @@ void append_upper(std::string& out, std::uint32_t c) {
 }  // namespace
 
 std::string_view trim_white_space(std::string_view text) {
-  while (!text.empty()) {
-    const DecodedCharacter first = decode_utf8_at(text, 0);
-    if (!first.valid || !is_white_space(first.code_point)) {
-      break;
-    }
-    text.remove_prefix(first.length);
-  }
-  while (!text.empty()) {
-    const auto last = decode_last(text);
-    if (!last || !is_white_space(last->code_point)) {
-      break;
-    }
-    text.remove_suffix(last->length);
-  }
-  return text;
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  for_each_character(text, [&](const DecodedCharacter& c, std::size_t at) {
+    if (c.valid && is_white_space(c.code_point)) return;
+    begin = std::min(begin, at);
+    end = at + c.length;
+  });
+  if (begin >= end) return text.substr(text.size());
+  return text.substr(begin, end - begin);
 }
 
 std::string to_upper_full(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const DecodedCharacter decoded = decode_utf8_at(text, at);
-    if (decoded.valid) {
-      append_upper(out, decoded.code_point);
+  for_each_character(text, [&](const DecodedCharacter& c, std::size_t at) {
+    if (c.valid) {
+      append_upper(out, c.code_point);
     } else {
       // Not UTF-8: the bytes are kept as they are.
-      out.append(text.substr(at, decoded.length));
+      out.append(text.substr(at, c.length));
     }
-    at += decoded.length;
-  }
+  });
   return out;
 }
 

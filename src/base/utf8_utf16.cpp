@@ -7,18 +7,6 @@ namespace {
 
 constexpr DecodedCharacter kInvalidUnit{kReplacementCharacter, 1, false};
 
-bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-DecodedCharacter decode_utf16_at(std::u16string_view text, std::size_t at) {
-  const char32_t unit = text[at];
-  if (!is_high_surrogate(unit) && !is_low_surrogate(unit)) return {unit, 1, true};
-  if (is_high_surrogate(unit) && at + 1 < text.size() && is_low_surrogate(text[at + 1])) {
-    return {0x10000 + ((unit - 0xD800) << 10U) + (text[at + 1] - 0xDC00U), 2, true};
-  }
-  return kInvalidUnit;
-}
-
 void append_utf16(std::u16string& out, char32_t code_point) {
   if (code_point < 0x10000) {
     out += static_cast<char16_t>(code_point);
@@ -28,31 +16,11 @@ void append_utf16(std::u16string& out, char32_t code_point) {
   out += static_cast<char16_t>(0xDC00 + ((code_point - 0x10000) & 0x3FFU));
 }
 
-DecodedCharacter decode_at(std::string_view text, std::size_t at) {
-  return decode_utf8_at(text, at);
-}
-DecodedCharacter decode_at(std::u16string_view text, std::size_t at) {
-  return decode_utf16_at(text, at);
-}
-
 template <typename Unit>
 bool all_valid(std::basic_string_view<Unit> text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const DecodedCharacter c = decode_at(text, at);
-    if (!c.valid) return false;
-    at += c.length;
-  }
-  return true;
-}
-
-// Calls `use` with each character of the text and the position where it starts.
-template <typename Unit, typename Use>
-void for_each_character(std::basic_string_view<Unit> text, Use use) {
-  for (std::size_t at = 0; at < text.size();) {
-    const DecodedCharacter c = decode_at(text, at);
-    use(c, at);
-    at += c.length;
-  }
+  bool valid = true;
+  for_each_character(text, [&](const DecodedCharacter& c, std::size_t) { valid = valid && c.valid; });
+  return valid;
 }
 
 // The text's characters, each written by `append`: invalid ones as U+FFFD.
@@ -66,6 +34,15 @@ Out transcode(std::basic_string_view<Unit> text, void (*append)(Out&, char32_t))
 }
 
 }  // namespace
+
+DecodedCharacter decode_utf16_at(std::u16string_view text, std::size_t at) {
+  const char32_t unit = text[at];
+  if (!is_high_surrogate(unit) && !is_low_surrogate(unit)) return {unit, 1, true};
+  if (is_high_surrogate(unit) && at + 1 < text.size() && is_low_surrogate(text[at + 1])) {
+    return {code_point_from_surrogates(unit, text[at + 1]), 2, true};
+  }
+  return kInvalidUnit;
+}
 
 DecodedCharacter decode_utf8_at(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };

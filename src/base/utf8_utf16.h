@@ -22,6 +22,43 @@ struct DecodedCharacter {
 // short, a byte that starts nothing), the result is invalid and takes the longest start of a
 // well-formed sequence found there, or the one byte: each such piece is one U+FFFD.
 [[nodiscard]] DecodedCharacter decode_utf8_at(std::string_view text, std::size_t at);
+// The character that starts at unit `at`, which must be inside `text`: a surrogate pair, or one
+// unit. A surrogate that is not part of a pair is one invalid U+FFFD.
+[[nodiscard]] DecodedCharacter decode_utf16_at(std::u16string_view text, std::size_t at);
+
+[[nodiscard]] constexpr bool is_high_surrogate(char32_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+[[nodiscard]] constexpr bool is_low_surrogate(char32_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+// The code point that a high and a low surrogate stand for together.
+[[nodiscard]] constexpr char32_t code_point_from_surrogates(char32_t high, char32_t low) {
+  return 0x10000 + ((high - 0xD800) << 10U) + (low - 0xDC00);
+}
+
+namespace utf_detail {
+template <typename Text, typename Use>
+void for_each_character(Text text, DecodedCharacter (*decode)(Text, std::size_t), Use& use) {
+  for (std::size_t at = 0; at < text.size();) {
+    const DecodedCharacter c = decode(text, at);
+    use(c, at);
+    at += c.length;
+  }
+}
+}  // namespace utf_detail
+
+// Calls `use(character, at)` with each character of the text in order and the position where it
+// starts; the pieces that are not valid come one by one, as decode_utf8_at (decode_utf16_at)
+// delimits them.
+template <typename Use>
+void for_each_character(std::string_view text, Use use) {
+  utf_detail::for_each_character(text, decode_utf8_at, use);
+}
+template <typename Use>
+void for_each_character(std::u16string_view text, Use use) {
+  utf_detail::for_each_character(text, decode_utf16_at, use);
+}
 
 [[nodiscard]] bool is_valid_utf8(std::string_view text);
 // True when every surrogate is part of a pair.

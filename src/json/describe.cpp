@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/utf8_utf16.h"
 #include "json/real_format.h"
 
 namespace quorvane::json {
@@ -14,31 +15,26 @@ void append_code_point_escape(std::string& out, unsigned code_point) {
 }
 
 // The text in double quotes with backslash escapes for the quote, the backslash and the
-// characters that have no visible form.
+// characters that have no visible form. Bytes that are not UTF-8 are copied as they are.
 void append_debug_quoted(std::string& out, std::string_view text) {
   out += '"';
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\0': out += "\\0"; continue;
+  for_each_character(text, [&](const DecodedCharacter& c, std::size_t at) {
+    switch (c.code_point) {
+      case '"': out += "\\\""; return;
+      case '\\': out += "\\\\"; return;
+      case '\t': out += "\\t"; return;
+      case '\n': out += "\\n"; return;
+      case '\r': out += "\\r"; return;
+      case '\0': out += "\\0"; return;
       default: break;
     }
-    if (c < 0x20 || c == 0x7F) {
-      append_code_point_escape(out, c);
-    } else if (c == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      append_code_point_escape(out, static_cast<unsigned char>(text[i + 1]));
-      ++i;
+    const bool control = c.code_point < 0x20 || (c.code_point >= 0x7F && c.code_point <= 0x9F);
+    if (c.valid && control) {
+      append_code_point_escape(out, static_cast<unsigned>(c.code_point));
     } else {
-      out += static_cast<char>(c);
+      out.append(text.substr(at, c.length));
     }
-  }
+  });
   out += '"';
 }
 

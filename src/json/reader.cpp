@@ -335,10 +335,8 @@ std::expected<void, Error> Reader::parse_escape(std::string& out) {
   }
   auto unit = parse_hex4();
   if (!unit) return std::unexpected(unit.error());
-  if (*unit >= 0xDC00 && *unit <= 0xDFFF) {
-    return std::unexpected(error(syntax::kLoneLeadingSurrogate));
-  }
-  if (*unit < 0xD800 || *unit > 0xDBFF) {
+  if (is_low_surrogate(*unit)) return std::unexpected(error(syntax::kLoneLeadingSurrogate));
+  if (!is_high_surrogate(*unit)) {
     append_utf8(out, *unit);
     return {};
   }
@@ -351,10 +349,8 @@ std::expected<void, Error> Reader::parse_escape(std::string& out) {
   }
   auto trailing = parse_hex4();
   if (!trailing) return std::unexpected(trailing.error());
-  if (*trailing < 0xDC00 || *trailing > 0xDFFF) {
-    return std::unexpected(error(syntax::kLoneLeadingSurrogate));
-  }
-  append_utf8(out, 0x10000 + ((*unit - 0xD800) << 10) + (*trailing - 0xDC00));
+  if (!is_low_surrogate(*trailing)) return std::unexpected(error(syntax::kLoneLeadingSurrogate));
+  append_utf8(out, code_point_from_surrogates(*unit, *trailing));
   return {};
 }
 

@@ -2,20 +2,20 @@
 
 namespace quorvane {
 
-std::string label_error_text(const LabelError& error) {
-  switch (error.kind) {
-    case LabelError::Kind::InvalidCode:
+std::string LabelError::text() const {
+  switch (kind_) {
+    case Kind::InvalidCode:
       return "label code must be one uppercase letter followed by digits";
-    case LabelError::Kind::InvalidLogo:
+    case Kind::InvalidLogo:
       return "logo data is missing or invalid";
-    case LabelError::Kind::FontUnavailable:
+    case Kind::FontUnavailable:
       return "unable to load a system sans-serif font";
-    case LabelError::Kind::Image:
-      return "image error: " + error.detail;
-    case LabelError::Kind::FileSystem:
-      return "file system error: " + error.detail;
-    case LabelError::Kind::Svg:
-      return "SVG error: " + error.detail;
+    case Kind::Image:
+      return "image error: " + detail_;
+    case Kind::FileSystem:
+      return "file system error: " + detail_;
+    case Kind::Svg:
+      return "SVG error: " + detail_;
   }
   return {};
 }

@@ -4,18 +4,8 @@
 
 #include "label/data_url.h"
 #include "label/raster_image.h"
-#include "label/svg_renderer_process.h"
 
 namespace quorvane {
-
-std::expected<GrayImage, LabelError> decode_logo(std::string_view logo_data) {
-  return decode_logo(logo_data, SvgRendererProcess::beside_this_program());
-}
-
-std::expected<GrayImage, LabelError> decode_logo(std::string_view logo_data,
-                                                 const SvgRasterizer& svg) {
-  return start_logo_decoding(logo_data, svg).finish();
-}
 
 LogoDecoding start_logo_decoding(std::string_view logo_data, const SvgRasterizer& svg) {
   const std::optional<DataUrl> url = split_data_url(logo_data);

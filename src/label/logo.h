@@ -11,15 +11,7 @@
 
 namespace quorvane {
 
-// Decodes a logo data URL (SVG by media type, else PNG or JPEG by content) into a gray image
-// composited over white, at the image's own pixel size (both sides at least 1).
-// Fails with InvalidLogo, Image or Svg. SVG documents go to `svg`; the first form hands them to
-// a renderer process beside this program.
-[[nodiscard]] std::expected<GrayImage, LabelError> decode_logo(std::string_view logo_data);
-[[nodiscard]] std::expected<GrayImage, LabelError> decode_logo(std::string_view logo_data,
-                                                               const SvgRasterizer& svg);
-
-// decode_logo in two halves, so that an SVG logo is drawn while the caller does other work.
+// A logo being decoded; finish() gives the result.
 class LogoDecoding {
  public:
   explicit LogoDecoding(std::expected<GrayImage, LabelError> ready) : ready_(std::move(ready)) {}
@@ -34,6 +26,10 @@ class LogoDecoding {
   std::unique_ptr<PendingSvg> pending_;
 };
 
+// Starts decoding a logo data URL (SVG by media type, else PNG or JPEG by content) into a gray
+// image composited over white, at the image's own pixel size (both sides at least 1). An SVG
+// document goes to `svg` and may be drawn while the caller does other work. Fails with
+// InvalidLogo, Image or Svg.
 [[nodiscard]] LogoDecoding start_logo_decoding(std::string_view logo_data, const SvgRasterizer& svg);
 
 // Each pixel's BT.709 luma in 1/256 steps, composited over white by its alpha.

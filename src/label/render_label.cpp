@@ -5,7 +5,6 @@
 #include "base/file_io.h"
 #include "base/uuid.h"
 #include "label/font_database.h"
-#include "label/font_folders.h"
 #include "label/label_code.h"
 #include "label/label_geometry.h"
 #include "label/logo.h"
@@ -13,8 +12,10 @@
 #include "label/png_writer.h"
 #include "label/raster_image.h"
 #include "label/resample.h"
+#include "label/sans_serif_family.h"
 #include "label/svg_renderer_process.h"
 #include "label/text_layout.h"
+#include "platform/known_folders.h"
 
 namespace quorvane {
 
@@ -104,7 +105,7 @@ std::expected<std::filesystem::path, LabelError> render_label(
   std::optional<GlyphFont> font;
   {
     FontDatabase database(sans_serif_family_name());
-    const std::vector<std::filesystem::path> folders = system_font_folders();
+    const std::vector<std::filesystem::path> folders = platform::font_folders();
     database.scan_folders(folders);
     const auto face = database.query_sans_serif(kBold, kStretchNormal, FontStyle::Normal);
     if (!face) return fail(LabelError::font_unavailable());

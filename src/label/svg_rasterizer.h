@@ -24,10 +24,6 @@ class SvgRasterizer {
   virtual ~SvgRasterizer() = default;
   // Starts the drawing, which may go on while the caller does other work.
   [[nodiscard]] virtual std::unique_ptr<PendingSvg> start(std::span<const std::uint8_t> document) const = 0;
-
-  [[nodiscard]] std::expected<GrayImage, LabelError> rasterize(std::span<const std::uint8_t> document) const {
-    return start(document)->finish();
-  }
 };
 
 }  // namespace quorvane

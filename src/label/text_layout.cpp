@@ -67,11 +67,8 @@ OutlineBox outline_box(FT_Outline* outline) {
 
 std::vector<std::uint32_t> code_points(std::string_view text) {
   std::vector<std::uint32_t> out;
-  for (std::size_t at = 0; at < text.size();) {
-    const DecodedCharacter c = decode_utf8_at(text, at);
-    out.push_back(c.code_point);
-    at += c.length;
-  }
+  for_each_character(text,
+                     [&](const DecodedCharacter& c, std::size_t) { out.push_back(c.code_point); });
   return out;
 }
 

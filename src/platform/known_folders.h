@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace quorvane::platform {
 
@@ -14,5 +15,9 @@ namespace quorvane::platform {
 
 // The current user's roaming application data folder, or none when it cannot be obtained.
 [[nodiscard]] std::optional<std::filesystem::path> roaming_app_data_folder();
+
+// The folders the system's fonts live in, in the order they are searched, each with all its
+// subfolders. A folder whose source is missing is left out.
+[[nodiscard]] std::vector<std::filesystem::path> font_folders();
 
 }  // namespace quorvane::platform

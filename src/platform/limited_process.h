@@ -74,9 +74,4 @@ class LimitedProcess {
   StatePointer state_;
 };
 
-// start() and finish() in one.
-[[nodiscard]] std::expected<LimitedProcessEnd, std::string> run_limited_process(
-    const std::filesystem::path& program, std::span<const std::uint8_t> input,
-    const ProcessLimits& limits);
-
 }  // namespace quorvane::platform

@@ -132,7 +132,11 @@ std::expected<std::string, std::string> print_spooler_label(
     return std::unexpected("Unable to read the printer's paper settings");
   }
 
-  mode->dmFields = (mode->dmFields & ~0x10FU) | 0x10DU;
+  // The custom size replaces the driver's paper size; every other field the driver set stays.
+  constexpr std::uint32_t kEditedFields = platform::kDmOrientation | platform::kDmPaperLength |
+                                          platform::kDmPaperWidth | platform::kDmCopies;
+  static_assert(kEditedFields == 0x10D);
+  mode->dmFields = (mode->dmFields & ~platform::kDmPaperSize) | kEditedFields;
   mode->dmOrientation = platform::kDmOrientPortrait;
   mode->dmPaperSize = 0;
   mode->dmPaperWidth = tenths_of_mm(paper_width_in);

@@ -51,7 +51,7 @@ ServiceResponse execute_print_job(const Store& store, const RandomLabelJob& job,
 
   const auto claim = claim_random_job(store, job);
   if (!claim) {
-    return error_response("DATABASE_ERROR", store_error_text(claim.error()));
+    return error_response("DATABASE_ERROR", claim.error().text());
   }
   switch (*claim) {
     case ClaimOutcome::Duplicate:
@@ -68,7 +68,7 @@ ServiceResponse execute_print_job(const Store& store, const RandomLabelJob& job,
 
   auto rendered = render_label(job.code, settings, store.data_dir() / "labels");
   if (!rendered) {
-    std::string text = render_error_text(rendered.error());
+    std::string text = rendered.error().text();
     (void)update_job_status(store, job.jobId, JobStatus::Failed, text, std::nullopt);
     return error_response("RENDER_FAILED", std::move(text));
   }
@@ -78,7 +78,7 @@ ServiceResponse execute_print_job(const Store& store, const RandomLabelJob& job,
   if (auto marked = update_job_status(store, job.jobId, JobStatus::Submitting, std::nullopt,
                                       std::nullopt);
       !marked) {
-    return error_response("DATABASE_ERROR", store_error_text(marked.error()));
+    return error_response("DATABASE_ERROR", marked.error().text());
   }
 
   auto printed = route_print_job(label_file.path(), settings, platform);
@@ -93,7 +93,7 @@ ServiceResponse execute_print_job(const Store& store, const RandomLabelJob& job,
       !marked) {
     return error_response("PRINT_UNCONFIRMED",
                           "Print may have completed. Check the label before reprinting: " +
-                              store_error_text(marked.error()));
+                              marked.error().text());
   }
   return job_response(job.jobId, "submitted", std::move(*printed));
 }

@@ -35,7 +35,7 @@ ServiceResponse dispatch(NativeRequest&& request, const Store& store, AppSetting
             AppSettings incoming = std::move(save.settings);
             incoming.prefixes = normalize_prefixes(incoming.prefixes);
             if (auto stored = store_settings(store, incoming); !stored) {
-              return error_response("INVALID_SETTINGS", store_error_text(stored.error()));
+              return error_response("INVALID_SETTINGS", stored.error().text());
             }
             return handle_get_setup(environment);
           },
@@ -53,7 +53,7 @@ ServiceResponse dispatch(NativeRequest&& request, const Store& store, AppSetting
           [&](request::ReprintLast&) {
             auto last = last_submitted_job(store);
             if (!last) {
-              return error_response("DATABASE_ERROR", store_error_text(last.error()));
+              return error_response("DATABASE_ERROR", last.error().text());
             }
             if (!*last) {
               return error_response("NO_LAST_JOB", "No submitted label is available to reprint");
@@ -68,14 +68,14 @@ ServiceResponse dispatch(NativeRequest&& request, const Store& store, AppSetting
           [&](request::SetPaused& pause) {
             settings.paused = pause.paused;
             if (auto stored = store_settings(store, settings); !stored) {
-              return error_response("DATABASE_ERROR", store_error_text(stored.error()));
+              return error_response("DATABASE_ERROR", stored.error().text());
             }
             return job_response(std::nullopt, pause.paused ? "paused" : "ready", std::nullopt);
           },
           [&](request::SetPrefixes& change) {
             settings.prefixes = normalize_prefixes(change.prefixes);
             if (auto stored = store_settings(store, settings); !stored) {
-              return error_response("INVALID_SETTINGS", store_error_text(stored.error()));
+              return error_response("INVALID_SETTINGS", stored.error().text());
             }
             return job_response(std::nullopt, "ready", std::nullopt);
           },
@@ -122,7 +122,7 @@ ServiceResponse handle_request(NativeRequest request, const ServiceEnvironment& 
   }
   auto store = open_store(environment.store);
   if (!store) {
-    return error_response("DATABASE_ERROR", store_error_text(store.error()));
+    return error_response("DATABASE_ERROR", store.error().text());
   }
   ServiceResponse response;
   {
@@ -132,7 +132,7 @@ ServiceResponse handle_request(NativeRequest request, const ServiceEnvironment& 
     }
     auto settings = load_settings(*store);
     if (!settings) {
-      return error_response("DATABASE_ERROR", store_error_text(settings.error()));
+      return error_response("DATABASE_ERROR", settings.error().text());
     }
     response = dispatch(std::move(request), *store, *settings, environment);
     // Leaving this scope drops the settings, then releases the lock; the store closes after.

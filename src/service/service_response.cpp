@@ -1,8 +1,6 @@
 #include "service/service_response.h"
 
 #include "json/writer.h"
-#include "label/label_error.h"
-#include "store/store_error.h"
 
 namespace quorvane {
 
@@ -64,9 +62,5 @@ std::string serialize_response(const ServiceResponse& response) {
   writer.end_object();
   return out;
 }
-
-std::string store_error_text(const StoreError& error) { return error.text(); }
-
-std::string render_error_text(const LabelError& error) { return label_error_text(error); }
 
 }  // namespace quorvane

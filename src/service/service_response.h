@@ -8,9 +8,6 @@
 
 namespace quorvane {
 
-class StoreError;
-struct LabelError;
-
 // One reply to one request. Absent members are left out of the JSON; every constructor below
 // sets `status`, so every reply carries it.
 struct ServiceResponse {
@@ -40,8 +37,5 @@ struct ServiceResponse {
 
 // The compact JSON text of a reply, members in their fixed order.
 [[nodiscard]] std::string serialize_response(const ServiceResponse& response);
-
-[[nodiscard]] std::string store_error_text(const StoreError& error);
-[[nodiscard]] std::string render_error_text(const LabelError& error);
 
 }  // namespace quorvane

@@ -1,13 +1,10 @@
 #include "shell/app_context.h"
 
-#include "base/app_identity.h"
-
 namespace quorvane {
 
 std::expected<AppContext, std::string> generate_app_context() {
   AppContext context{
-      .identity = {kAppName, kAppIdentifier, kAppVersion, "Local print bridge for Quorvane",
-                   "Quorvane", "quorvane"},
+      .package_name = "quorvane",
       .window = {kMainWindowLabel, "index.html", "Quorvane Setup", 760, 720, true, true},
       .content_security_policy = kContentSecurityPolicy,
       .assets = embedded_assets(),

@@ -9,16 +9,6 @@
 
 namespace quorvane {
 
-// Who the desktop application is; fixed when the program is built.
-struct AppIdentity {
-  std::string_view product_name;
-  std::string_view identifier;
-  std::string_view version;
-  std::string_view description;
-  std::string_view author;
-  std::string_view package_name;
-};
-
 // The one window, as the application declares it.
 struct WindowConfig {
   std::string_view label;
@@ -34,10 +24,10 @@ inline constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; script-src 'self'";
 inline constexpr std::string_view kMainWindowLabel = "main";
 
-// Everything the desktop application is built from: its identity, its window, the page's
-// files with their security policy, and the icon.
+// Everything the desktop application is built from: the name it goes by on the desktop, its
+// window, the page's files with their security policy, and the icon.
 struct AppContext {
-  AppIdentity identity;
+  std::string_view package_name;
   WindowConfig window;
   std::string_view content_security_policy;
   std::span<const EmbeddedAsset> assets;

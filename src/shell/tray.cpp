@@ -4,7 +4,7 @@
 
 namespace quorvane {
 
-std::expected<void, std::string> setup_tray(ShellApplication& app) {
+std::expected<void, std::string> setup_tray(DesktopApplication& app) {
   auto icon = app.default_window_icon();
   if (!icon) return std::unexpected(std::string("the application icon is missing from this build"));
   TrayIconDefinition tray{
@@ -15,7 +15,7 @@ std::expected<void, std::string> setup_tray(ShellApplication& app) {
   return app.create_tray_icon(std::move(tray));
 }
 
-void handle_tray_menu_event(ShellApplication& app, const TrayMenuEvent& event) {
+void handle_tray_menu_event(DesktopApplication& app, const TrayMenuEvent& event) {
   if (event.id == "show") {
     if (ShellWindow* window = app.get_window(kMainWindowLabel)) {
       // Either step may fail; the other is still worth trying.

@@ -5,26 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "base/utf8_utf16.h"
+
 namespace quorvane {
 namespace {
 
 std::string utf8(std::uint32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  append_utf8(out, c);
   return out;
 }
 
@@ -40,28 +28,30 @@ TEST(TrimWhiteSpace, RemovesEveryWhiteSpaceCharacterAtBothEnds) {
   }
 }
 
-TEST(TrimWhiteSpace, KeepsCharactersOutsideTheSet) {
+TEST(TrimWhiteSpace, StopsAtTheFirstAndLastCharacterOutsideTheSet) {
   struct Case {
     const char* description;
     std::string text;
+    std::string trimmed;
   };
+  const std::string zero_width = utf8(0x200B) + "A" + utf8(0x200B);
   const Case cases[] = {
-      {"zero width space", utf8(0x200B) + "A" + utf8(0x200B)},
-      {"mongolian vowel separator", utf8(0x180E) + "A"},
-      {"word joiner", "A" + utf8(0x2060)},
-      {"byte that is not UTF-8", "\xC2"},
-      {"truncated sequence after a space", "A \xE3\x80"},
-      {"no-break space split by a cut", "\xA0" "A"},
+      {"zero width space is kept", zero_width, zero_width},
+      {"mongolian vowel separator is kept", utf8(0x180E) + "A", utf8(0x180E) + "A"},
+      {"word joiner is kept", "A" + utf8(0x2060), "A" + utf8(0x2060)},
+      {"a byte that is not UTF-8 is kept", "\xC2", "\xC2"},
+      {"truncated sequence after a space", "A \xE3\x80", "A \xE3\x80"},
+      {"no-break space split by a cut", "\xA0" "A", "\xA0" "A"},
+      {"empty", "", ""},
+      {"all space", " \t" + utf8(0x3000) + "\n", ""},
+      {"a byte that is not UTF-8 after a space", "\xC2\xA0\xC2", "\xC2"},
+      {"space after a cut sequence", "A\xE3 ", "A\xE3"},
+      {"ideographic space after a cut one", "\xE3\x80" + utf8(0x3000), "\xE3\x80"},
+      {"space before a stray continuation byte", " \x80" "A ", "\x80" "A"},
   };
   for (const Case& row : cases) {
-    EXPECT_EQ(trim_white_space(row.text), row.text) << row.description;
+    EXPECT_EQ(trim_white_space(row.text), row.trimmed) << row.description;
   }
-}
-
-TEST(TrimWhiteSpace, EmptyAndAllSpace) {
-  EXPECT_EQ(trim_white_space(""), "");
-  EXPECT_EQ(trim_white_space(" \t" + utf8(0x3000) + "\n"), "");
-  EXPECT_EQ(trim_white_space("\xC2\xA0\xC2"), "\xC2");
 }
 
 TEST(ToUpperFull, MapsCharactersAsTheUnicodeTablesSay) {

@@ -23,9 +23,12 @@ const std::string kFFFD = "\xEF\xBF\xBD";
 
 std::vector<DecodedCharacter> decode_all(std::string_view text) {
   std::vector<DecodedCharacter> steps;
-  for (std::size_t at = 0; at < text.size(); at += steps.back().length) {
-    steps.push_back(decode_utf8_at(text, at));
-  }
+  std::size_t next = 0;
+  for_each_character(text, [&](const DecodedCharacter& c, std::size_t at) {
+    EXPECT_EQ(at, next) << "each character starts where the one before ends";
+    steps.push_back(c);
+    next = at + c.length;
+  });
   return steps;
 }
 

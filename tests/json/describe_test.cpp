@@ -47,6 +47,8 @@ TEST(JsonDescribeTest, FoundValuesAreNamedAsMessagesShowThem) {
        "string \"\\u{80}\\u{9f}\""},
       {"visible non-ASCII kept", Found::of_string("\xc2\xa0\xc3\xa9\xe2\x80\x93/'"),
        "string \"\xc2\xa0\xc3\xa9\xe2\x80\x93/'\""},
+      {"bytes that are not UTF-8 kept", Found::of_string("\xc2" "A\x80\xc2"),
+       "string \"\xc2" "A\x80\xc2\""},
       {"array", Found::sequence(), "sequence"},
       {"object", Found::map(), "map"},
   };

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "label/font_folders.h"
 #include "support/temp_dir.h"
 
 namespace quorvane {

@@ -17,7 +17,7 @@ inline std::string png_url(const std::vector<std::uint8_t>& png, std::string_vie
 }
 
 inline std::string text_of(const std::expected<GrayImage, LabelError>& result) {
-  return result ? std::string("ok") : label_error_text(result.error());
+  return result ? std::string("ok") : result.error().text();
 }
 
 // An 8 x 8 SVG logo whose whole area is a black PNG embedded as a data URL.

@@ -7,11 +7,13 @@
 
 #include "image_fixtures.h"
 #include "logo_fixtures.h"
+#include "support/logo_decoding.h"
 
 namespace quorvane {
 namespace {
 
 using testing::base64;
+using testing::decode_logo;
 using testing::make_png;
 using testing::png_url;
 using testing::text_of;

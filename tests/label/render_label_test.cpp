@@ -30,7 +30,7 @@ class RenderLabel : public ::testing::Test {
 
   GrayImage render(const AppSettings& settings, std::string_view code = "F24") {
     auto path = render_label(code, settings, out_.path() / "labels");
-    EXPECT_TRUE(path) << (path ? "" : label_error_text(path.error()));
+    EXPECT_TRUE(path) << (path ? "" : path.error().text());
     if (!path) return {};
     auto image = read_png_file_gray(*path);
     EXPECT_TRUE(image) << (image ? "" : image.error());
@@ -179,7 +179,7 @@ TEST_F(RenderLabel, FailuresComeInStepOrder) {
   for (const auto& c : cases) {
     const auto result = render_label(c.code, c.settings, c.folder);
     ASSERT_FALSE(result) << c.name;
-    EXPECT_EQ(label_error_text(result.error()), c.text) << c.name;
+    EXPECT_EQ(result.error().text(), c.text) << c.name;
   }
 }
 
@@ -192,7 +192,7 @@ TEST_F(RenderLabel, UnwritableFileIsAnImageError) {
                               fs::perms::others_exec);
   const std::string text = testing::as_ordinary_user([&] {
     const auto result = render_label("A1", AppSettings{}, folder);
-    return result ? std::string("rendered") : label_error_text(result.error());
+    return result ? std::string("rendered") : result.error().text();
   });
   EXPECT_EQ(text, "image error: Permission denied (os error 13)");
 }
@@ -212,7 +212,7 @@ TEST(RenderLabelFonts, WithoutTheSansSerifFamilyTheFontIsUnavailable) {
   EnvScope home_env("HOME", home.path().c_str());
   const auto result = render_label("A1", AppSettings{}, home.path() / "labels");
   ASSERT_FALSE(result);
-  EXPECT_EQ(label_error_text(result.error()), "unable to load a system sans-serif font");
+  EXPECT_EQ(result.error().text(), "unable to load a system sans-serif font");
   EXPECT_FALSE(fs::exists(home.path() / "labels"));
 
   // The same folders serve once the family is there, in a subfolder of the user's data home.

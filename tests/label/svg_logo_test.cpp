@@ -6,6 +6,7 @@
 #include "label/logo.h"
 #include "label/logo_fixtures.h"
 #include "label/svg_renderer_fixture.h"
+#include "support/logo_decoding.h"
 
 // SVG logos through the renderer program of this build: what every build's SVG library does alike.
 namespace quorvane {
@@ -13,6 +14,7 @@ namespace {
 
 using testing::all_equal;
 using testing::base64;
+using testing::decode_logo;
 using testing::make_png;
 using testing::png_url;
 using testing::text_of;

@@ -11,6 +11,7 @@
 #include "label/logo_fixtures.h"
 #include "label/luma_over_white.h"
 #include "label/svg_renderer_fixture.h"
+#include "support/logo_decoding.h"
 
 // Logos as drawing programs export them. Every build's renderer must draw them as the SVG rules
 // say; the Linux build's library follows the rules, so the same table holds on both.
@@ -18,6 +19,7 @@ namespace quorvane {
 namespace {
 
 using testing::base64;
+using testing::decode_logo;
 using testing::text_of;
 
 std::string logo(std::string_view attributes, std::string_view body) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "label/logo_fixtures.h"
+#include "support/logo_decoding.h"
 
 // However the renderer program ends, the logo fails with a text that says how, and the caller is
 // unharmed. A scripted child stands in for the renderer.
@@ -42,10 +43,12 @@ TEST(SvgRendererProcess, EveryWayTheRendererEndsHasItsText) {
       {"spin", hasty, "SVG error: SVG rendering took too long and was stopped"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(testing::text_of(c.renderer.rasterize(bytes(c.script))), c.text) << c.script;
+    EXPECT_EQ(testing::text_of(testing::rasterize(c.renderer, bytes(c.script))), c.text)
+        << c.script;
   }
   const std::filesystem::path missing = std::filesystem::path(QUORVANE_SCRIPTED_CHILD).parent_path() / "no-renderer";
-  const std::string text = testing::text_of(SvgRendererProcess(missing).rasterize(bytes("<svg/>")));
+  const std::string text =
+      testing::text_of(testing::rasterize(SvgRendererProcess(missing), bytes("<svg/>")));
   EXPECT_TRUE(text.starts_with("SVG error: the SVG renderer could not be started: ")) << text;
 }
 

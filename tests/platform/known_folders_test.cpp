@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -41,6 +42,36 @@ TEST(KnownFolders, FollowTheXdgVariablesThenHome) {
     EnvScope config_home("XDG_CONFIG_HOME", row.config_home);
     EXPECT_EQ(local_app_data_folder(), row.local) << row.description;
     EXPECT_EQ(roaming_app_data_folder(), row.roaming) << row.description;
+  }
+}
+
+TEST(FontFolders, FollowTheXdgDataFoldersThenTheUsersOwn) {
+  using Folders = std::vector<std::filesystem::path>;
+  struct FontCase {
+    const char* description;
+    const char* data_dirs;
+    const char* data_home;
+    const char* home;
+    Folders folders;
+  };
+  const FontCase cases[] = {
+      {"every source", "/a:relative:/b/:", "/home/x/data", "/home/x",
+       {"/a/fonts", "/b/fonts", "/home/x/data/fonts", "/home/x/.fonts"}},
+      {"defaults", nullptr, nullptr, "/home/x",
+       {"/usr/local/share/fonts", "/usr/share/fonts", "/home/x/.local/share/fonts",
+        "/home/x/.fonts"}},
+      {"empty data folders take the default", "", nullptr, nullptr,
+       {"/usr/local/share/fonts", "/usr/share/fonts"}},
+      {"no absolute entry leaves none", "share::fonts", "/data", nullptr, {"/data/fonts"}},
+      {"relative data home falls back to home", "/s", "data", "/home/x",
+       {"/s/fonts", "/home/x/.local/share/fonts", "/home/x/.fonts"}},
+      {"relative home counts as none", "/s", nullptr, "home/x", {"/s/fonts"}},
+  };
+  for (const FontCase& row : cases) {
+    EnvScope data_dirs("XDG_DATA_DIRS", row.data_dirs);
+    EnvScope data_home("XDG_DATA_HOME", row.data_home);
+    EnvScope home("HOME", row.home);
+    EXPECT_EQ(font_folders(), row.folders) << row.description;
   }
 }
 

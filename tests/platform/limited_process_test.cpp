@@ -14,11 +14,14 @@
 
 #include <string>
 
+#include "support/limited_run.h"
+
 namespace quorvane::platform {
 namespace {
 
 using namespace std::chrono_literals;
 using Kind = LimitedProcessEnd::Kind;
+using testing::run_limited_process;
 
 const std::filesystem::path kChild = QUORVANE_SCRIPTED_CHILD;
 

@@ -59,12 +59,10 @@ TEST(EmbeddedAssets, IconIsA32By32RgbaPictureThatIsNotEmpty) {
   EXPECT_GT(opaque, 512);
 }
 
-TEST(AppContext, HoldsTheIdentityTheWindowAndThePolicy) {
+TEST(AppContext, HoldsTheNameTheWindowAndThePolicy) {
   auto context = generate_app_context();
   ASSERT_TRUE(context) << context.error();
-  EXPECT_EQ(context->identity.product_name, "Quorvane");
-  EXPECT_EQ(context->identity.identifier, "com.quorvane.desktop");
-  EXPECT_EQ(context->identity.version, "0.2.1");
+  EXPECT_EQ(context->package_name, "quorvane");
   EXPECT_EQ(context->window.label, "main");
   EXPECT_EQ(context->window.page, "index.html");
   EXPECT_EQ(context->window.title, "Quorvane Setup");

@@ -26,8 +26,12 @@ class FakeWindow final : public ShellWindow {
   std::vector<std::string> calls;
 };
 
-class FakeApplication final : public ShellApplication {
+class FakeApplication final : public DesktopApplication {
  public:
+  // The tests call the hooks themselves; there is no event loop to run.
+  std::expected<int, std::string> run() override {
+    return std::unexpected(std::string("no event loop"));
+  }
   ShellWindow* get_window(std::string_view label) override {
     return has_window && label == "main" ? &window : nullptr;
   }

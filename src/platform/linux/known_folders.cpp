@@ -1,6 +1,7 @@
 #include "platform/known_folders.h"
 
 #include <cstdlib>
+#include <ranges>
 #include <string_view>
 
 namespace quorvane::platform {
@@ -29,6 +30,20 @@ std::optional<std::filesystem::path> xdg_folder(const char* variable, const char
   return std::nullopt;
 }
 
+// The shared data folders: the absolute entries of $XDG_DATA_DIRS, or its default when it is
+// unset or empty.
+std::vector<std::filesystem::path> data_folders() {
+  const char* value = std::getenv("XDG_DATA_DIRS");
+  const std::string_view list =
+      value != nullptr && *value != '\0' ? value : "/usr/local/share:/usr/share";
+  std::vector<std::filesystem::path> folders;
+  for (const auto entry : std::views::split(list, ':')) {
+    std::filesystem::path folder(std::string_view(entry.begin(), entry.end()));
+    if (folder.is_absolute()) folders.push_back(std::move(folder));
+  }
+  return folders;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> local_app_data_folder() {
@@ -39,6 +54,14 @@ std::optional<std::filesystem::path> local_app_data_variable() { return local_ap
 
 std::optional<std::filesystem::path> roaming_app_data_folder() {
   return xdg_folder("XDG_CONFIG_HOME", ".config");
+}
+
+std::vector<std::filesystem::path> font_folders() {
+  std::vector<std::filesystem::path> folders;
+  for (const std::filesystem::path& data : data_folders()) folders.push_back(data / "fonts");
+  if (auto local = local_app_data_folder()) folders.push_back(*local / "fonts");
+  if (auto home = absolute_variable("HOME")) folders.push_back(*home / ".fonts");
+  return folders;
 }
 
 }  // namespace quorvane::platform

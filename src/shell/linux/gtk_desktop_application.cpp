@@ -382,7 +382,7 @@ std::expected<std::unique_ptr<DesktopApplication>, std::string> build_desktop_ap
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected(std::string("cannot open the display"));
   }
-  g_set_prgname(std::string(context.identity.package_name).c_str());
+  g_set_prgname(std::string(context.package_name).c_str());
   // Empty: the tray library offers this name as the tray icon's title when the icon has none,
   // and tray hosts show that title as a tooltip.
   g_set_application_name("");

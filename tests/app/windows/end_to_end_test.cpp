@@ -128,7 +128,7 @@ TEST_F(InstalledProgram, RegistersItselfThenServesTheBrowserOverPipes) {
 std::vector<std::uint8_t> p21_job_for(std::string_view code) {
   TempDir labels;
   auto file = render_label(code, p21_settings(), labels.path());
-  EXPECT_TRUE(file) << (file ? "" : label_error_text(file.error()));
+  EXPECT_TRUE(file) << (file ? "" : file.error().text());
   if (!file) return {};
   auto image = read_png_file_gray(*file);
   EXPECT_TRUE(image) << (image ? "" : image.error());

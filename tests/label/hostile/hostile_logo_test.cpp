@@ -11,11 +11,13 @@
 #include "image_fixtures.h"
 #include "label/logo.h"
 #include "svg_renderer_fixture.h"
+#include "support/logo_decoding.h"
 
 namespace quorvane {
 namespace {
 
 using testing::at;
+using testing::decode_logo;
 using testing::error;
 using testing::HostileCase;
 using testing::kMemory;
@@ -85,12 +87,12 @@ TEST_P(HostileLogo, EndsInItsTextOrPicture) {
   const HostileCase& c = GetParam();
   const auto result = decode_logo(c.logo(), renderer_for(c));
   if (c.expect.picture) {
-    ASSERT_TRUE(result) << label_error_text(result.error());
+    ASSERT_TRUE(result) << result.error().text();
     EXPECT_TRUE(c.expect.picture(*result)) << result->width << " x " << result->height;
     return;
   }
   ASSERT_FALSE(result) << result->width << " x " << result->height;
-  const std::string text = label_error_text(result.error());
+  const std::string text = result.error().text();
   if (c.expect.prefix) {
     EXPECT_TRUE(text.starts_with(c.expect.text)) << text;
   } else {

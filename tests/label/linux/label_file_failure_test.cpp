@@ -79,7 +79,7 @@ TEST(LabelFile, AFailedRenderLeavesTheLabelsFolderEmpty) {
     rendered = render_label("F24", AppSettings{}, labels);
   }
   ASSERT_FALSE(rendered.has_value());
-  EXPECT_EQ(label_error_text(rendered.error()), "image error: File too large (os error 27)");
+  EXPECT_EQ(rendered.error().text(), "image error: File too large (os error 27)");
   ASSERT_TRUE(std::filesystem::is_directory(labels));
   EXPECT_TRUE(std::filesystem::is_empty(labels));
 }

@@ -6,11 +6,13 @@
 #include "label/logo.h"
 #include "label/logo_fixtures.h"
 #include "label/svg_renderer_fixture.h"
+#include "support/logo_decoding.h"
 
 // SVG logos: what librsvg, the SVG library of the Linux build, adds.
 namespace quorvane {
 namespace {
 
+using testing::decode_logo;
 using testing::text_of;
 
 std::expected<GrayImage, LabelError> decode(std::string_view logo) {

@@ -6,12 +6,14 @@
 #include "label/logo.h"
 #include "label/logo_fixtures.h"
 #include "label/svg_renderer_fixture.h"
+#include "support/logo_decoding.h"
 
 // SVG logos: what nanosvg, the SVG library of the Windows build, reads and leaves out.
 namespace quorvane {
 namespace {
 
 using testing::all_equal;
+using testing::decode_logo;
 using testing::text_of;
 
 std::expected<GrayImage, LabelError> decode(std::string_view logo) {

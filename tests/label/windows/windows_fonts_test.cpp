@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include "label/font_folders.h"
 #include "label/label_file.h"
 #include "label/render_label.h"
 #include "support/temp_dir.h"
@@ -16,18 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::EnvScope;
 using testing::TempDir;
-
-TEST(WindowsFontFolders, SystemFolderThenTheUserFolders) {
-  EnvScope root("SYSTEMROOT", "D:\\Win");
-  EnvScope profile("USERPROFILE", "D:\\Users\\x");
-  EXPECT_EQ(system_font_folders(),
-            (std::vector<fs::path>{"D:\\Win\\Fonts",
-                                   "D:\\Users\\x\\AppData\\Local\\Microsoft\\Windows\\Fonts",
-                                   "D:\\Users\\x\\AppData\\Roaming\\Microsoft\\Windows\\Fonts"}));
-  EnvScope no_root("SYSTEMROOT", nullptr);
-  EnvScope no_profile("USERPROFILE", nullptr);
-  EXPECT_EQ(system_font_folders(), (std::vector<fs::path>{"C:\\Windows\\Fonts\\"}));
-}
 
 // A system root and a user profile of the test's own, each with its font folder; the test font
 // goes into one of them.
@@ -65,7 +51,7 @@ TEST_F(WindowsFonts, TheFamilyIsFoundInEveryFolder) {
     SCOPED_TRACE(c.where);
     place(QUORVANE_TEST_ARIAL, c.folder, c.name);
     const auto path = render_label("F24", AppSettings{}, labels());
-    ASSERT_TRUE(path) << label_error_text(path.error());
+    ASSERT_TRUE(path) << path.error().text();
     const auto image = read_png_file_gray(*path);
     ASSERT_TRUE(image) << image.error();
     EXPECT_TRUE(std::ranges::any_of(image->pixels, [](std::uint8_t p) { return p < 128; }))
@@ -78,8 +64,8 @@ TEST_F(WindowsFonts, WithoutTheFamilyTheFontIsUnavailable) {
   const auto expect_unavailable = [&] {
     const auto result = render_label("A1", AppSettings{}, labels());
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, LabelError::Kind::FontUnavailable);
-    EXPECT_EQ(label_error_text(result.error()), "unable to load a system sans-serif font");
+    EXPECT_EQ(result.error().kind(), LabelError::Kind::FontUnavailable);
+    EXPECT_EQ(result.error().text(), "unable to load a system sans-serif font");
     EXPECT_FALSE(fs::exists(labels()));
   };
   {

@@ -1,13 +1,14 @@
-#include "label/font_folders.h"
+#include "platform/known_folders.h"
 
 #include <windows.h>
 
 #include <optional>
 #include <string>
 
-namespace quorvane {
+namespace quorvane::platform {
 namespace {
 
+// An empty value counts as unset.
 std::optional<std::wstring> environment(const wchar_t* name) {
   const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
   if (size == 0) return std::nullopt;
@@ -20,7 +21,7 @@ std::optional<std::wstring> environment(const wchar_t* name) {
 
 }  // namespace
 
-std::vector<std::filesystem::path> system_font_folders() {
+std::vector<std::filesystem::path> font_folders() {
   std::vector<std::filesystem::path> folders;
   if (const auto root = environment(L"SYSTEMROOT")) {
     folders.push_back(std::filesystem::path(*root) / L"Fonts");
@@ -36,6 +37,4 @@ std::vector<std::filesystem::path> system_font_folders() {
   return folders;
 }
 
-std::string sans_serif_family_name() { return "Arial"; }
-
-}  // namespace quorvane
+}  // namespace quorvane::platform
