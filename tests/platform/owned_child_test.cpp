@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "base/linux/unique_fd.h"
 #include "platform/linux/child_pipe.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"
@@ -28,7 +29,7 @@ void write_script(const std::filesystem::path& path, const std::string& body) {
 }
 
 // The first line the child writes, or nothing when its output ends first.
-std::optional<std::string> first_line(const Fd& from_child) {
+std::optional<std::string> first_line(const UniqueFd& from_child) {
   std::string line;
   char c = 0;
   for (;;) {
@@ -56,7 +57,7 @@ class OwnedChildTest : public ::testing::Test {
 
   testing::TempDir folder_;
   std::filesystem::path program_ = folder_.path() / "child.sh";
-  Fd null_{::open("/dev/null", O_RDWR | O_CLOEXEC)};
+  UniqueFd null_{::open("/dev/null", O_RDWR | O_CLOEXEC)};
   std::expected<Pipe, std::string> output_ = make_pipe();
 };
 
@@ -84,7 +85,7 @@ TEST_F(OwnedChildTest, WhatTheChildStartedEndsWithItWhenItIsDropped) {
 TEST_F(OwnedChildTest, TheChildKeepsOnlyItsStandardDescriptors) {
   // Open across exec, as a descriptor that some library left without O_CLOEXEC would be; well
   // above those the shell opens for itself.
-  Fd inheritable(::fcntl(null_.get(), F_DUPFD, 50));
+  UniqueFd inheritable(::fcntl(null_.get(), F_DUPFD, 50));
   ASSERT_GE(inheritable.get(), 0);
   const std::string fd = std::to_string(inheritable.get());
   auto child = spawn("for fd in 0 1 2 " + fd + "; do [ -e /proc/self/fd/$fd ] && printf '%s ' $fd; done; echo");
