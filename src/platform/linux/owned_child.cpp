@@ -11,6 +11,7 @@
 
 #include "base/linux/unique_fd.h"
 #include "base/os_error.h"
+#include "platform/linux/child_pipe.h"
 
 extern char** environ;
 
@@ -91,11 +92,11 @@ std::expected<void, std::string> OwnedChild::start_detached(const std::string& p
   if (!null_device.valid() || !above_standard(null_device)) {
     return std::unexpected(os_error_text(errno));
   }
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(os_error_text(errno));
   // The child reports a failed exec through this pipe; a successful exec closes it.
-  UniqueFd report_read(ends[0]);
-  UniqueFd report_write(ends[1]);
+  auto report_pipe = make_pipe();
+  if (!report_pipe) return std::unexpected(report_pipe.error());
+  UniqueFd& report_read = report_pipe->read;
+  UniqueFd& report_write = report_pipe->write;
   if (!above_standard(report_write)) return std::unexpected(os_error_text(errno));
 
   const pid_t middle_pid = ::fork();
