@@ -111,6 +111,21 @@ TEST_F(OwnedChildTest, WaitGivesTheRawStatus) {
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
 }
 
+TEST_F(OwnedChildTest, TheChildGetsTheArgumentsAndOnlyTheEnvironmentItIsGiven) {
+  const std::string script =
+      R"sh(printf '%s|%s|%s|%s|%s\n' "$(tr '\0' '\n' < /proc/$$/cmdline | head -n 1)" "$0" "$1" )sh"
+      R"sh("$QUORVANE_PROBE" "${HOME-unset}")sh";
+  auto child = OwnedChild::spawn("/bin/sh", {"named-shell", "-c", script, "zero", "one two"},
+                                 {"QUORVANE_PROBE=a=b", "PATH=/usr/bin:/bin"},
+                                 {null_.get(), output_->write.get(), null_.get()});
+  ASSERT_TRUE(child) << child.error();
+  output_->write.reset();
+  EXPECT_EQ(first_line(output_->read), "named-shell|zero|one two|a=b|unset");
+  auto status = child->wait();
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
 TEST_F(OwnedChildTest, AProgramThatCannotStartGivesTheSystemText) {
   auto missing = OwnedChild::spawn((folder_.path() / "no-such-program").string(),
                                    {null_.get(), null_.get(), null_.get()});
