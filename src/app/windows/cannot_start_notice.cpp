@@ -1,10 +1,12 @@
 #include "app/cannot_start.h"
 #include "app/windows/message_box.h"
-#include "base/app_identity.h"
 #include "base/utf8_utf16.h"
 
 namespace quorvane {
 namespace {
+
+// The box's title: the program's name.
+constexpr std::string_view kBoxTitle = "Quorvane";
 
 std::wstring wide(std::string_view text) {
   const std::u16string utf16 = utf16_from_utf8_lossy(text);
@@ -26,7 +28,7 @@ bool window_station_visible() {
 void show_error_box(std::string_view text, const MessageBoxCall& message_box) {
   if (!window_station_visible()) return;
   // The box has one button, so its answer says nothing.
-  (void)message_box(nullptr, wide(text).c_str(), wide(kAppName).c_str(),
+  (void)message_box(nullptr, wide(text).c_str(), wide(kBoxTitle).c_str(),
                     MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
