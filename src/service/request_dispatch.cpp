@@ -5,7 +5,6 @@
 #include "base/uuid.h"
 #include "jobs/job_identity.h"
 #include "jobs/manual_job.h"
-#include "platform/own_process.h"
 #include "service/job_execution.h"
 #include "service/setup_view.h"
 #include "store/job_journal.h"
@@ -85,14 +84,6 @@ ServiceResponse dispatch(NativeRequest&& request, const Store& store, AppSetting
 }
 
 }  // namespace
-
-std::expected<void, std::string> start_setup_window_process() {
-  auto path = platform::own_executable_path();
-  if (!path) {
-    return std::unexpected(path.error());
-  }
-  return platform::start_detached(*path, {"--gui"});
-}
 
 std::expected<platform::FileLock, std::string> acquire_operations_lock(
     const std::filesystem::path& data_dir) {

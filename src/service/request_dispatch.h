@@ -24,9 +24,6 @@ struct ServiceEnvironment {
   SetupWindowOpener open_setup_window;
 };
 
-// Starts this executable again with "--gui", detached.
-[[nodiscard]] std::expected<void, std::string> start_setup_window_process();
-
 // The one entry of the request service: version check, store, operations lock, settings, then
 // the request; every failure is a reply. The lock is released before the store is closed.
 [[nodiscard]] ServiceResponse handle_request(NativeRequest request,

@@ -1,4 +1,4 @@
-#include "platform/own_process.h"
+#include "platform/linux/own_process_linux.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/own_process.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"
 

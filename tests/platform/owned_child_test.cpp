@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "base/linux/unique_fd.h"
 #include "platform/linux/child_pipe.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"
@@ -28,7 +29,7 @@ void write_script(const std::filesystem::path& path, const std::string& body) {
 }
 
 // The first line the child writes, or nothing when its output ends first.
-std::optional<std::string> first_line(const Fd& from_child) {
+std::optional<std::string> first_line(const UniqueFd& from_child) {
   std::string line;
   char c = 0;
   for (;;) {
@@ -56,7 +57,7 @@ class OwnedChildTest : public ::testing::Test {
 
   testing::TempDir folder_;
   std::filesystem::path program_ = folder_.path() / "child.sh";
-  Fd null_{::open("/dev/null", O_RDWR | O_CLOEXEC)};
+  UniqueFd null_{::open("/dev/null", O_RDWR | O_CLOEXEC)};
   std::expected<Pipe, std::string> output_ = make_pipe();
 };
 
@@ -84,7 +85,7 @@ TEST_F(OwnedChildTest, WhatTheChildStartedEndsWithItWhenItIsDropped) {
 TEST_F(OwnedChildTest, TheChildKeepsOnlyItsStandardDescriptors) {
   // Open across exec, as a descriptor that some library left without O_CLOEXEC would be; well
   // above those the shell opens for itself.
-  Fd inheritable(::fcntl(null_.get(), F_DUPFD, 50));
+  UniqueFd inheritable(::fcntl(null_.get(), F_DUPFD, 50));
   ASSERT_GE(inheritable.get(), 0);
   const std::string fd = std::to_string(inheritable.get());
   auto child = spawn("for fd in 0 1 2 " + fd + "; do [ -e /proc/self/fd/$fd ] && printf '%s ' $fd; done; echo");
@@ -108,6 +109,21 @@ TEST_F(OwnedChildTest, WaitGivesTheRawStatus) {
   status = killed->wait();
   ASSERT_TRUE(status) << status.error();
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+}
+
+TEST_F(OwnedChildTest, TheChildGetsTheArgumentsAndOnlyTheEnvironmentItIsGiven) {
+  const std::string script =
+      R"sh(printf '%s|%s|%s|%s|%s\n' "$(tr '\0' '\n' < /proc/$$/cmdline | head -n 1)" "$0" "$1" )sh"
+      R"sh("$QUORVANE_PROBE" "${HOME-unset}")sh";
+  auto child = OwnedChild::spawn("/bin/sh", {"named-shell", "-c", script, "zero", "one two"},
+                                 {"QUORVANE_PROBE=a=b", "PATH=/usr/bin:/bin"},
+                                 {null_.get(), output_->write.get(), null_.get()});
+  ASSERT_TRUE(child) << child.error();
+  output_->write.reset();
+  EXPECT_EQ(first_line(output_->read), "named-shell|zero|one two|a=b|unset");
+  auto status = child->wait();
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
 
 TEST_F(OwnedChildTest, AProgramThatCannotStartGivesTheSystemText) {

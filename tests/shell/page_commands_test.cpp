@@ -5,28 +5,31 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
+#include "base/linux/unique_fd.h"
 #include "json/writer.h"
+#include "platform/linux/child_pipe.h"
+#include "platform/linux/owned_child.h"
 #include "printing/fake_spooler.h"
 #include "printing/fakes.h"
 #include "store/settings_store.h"
 #include "store/store.h"
+#include "support/host_process.h"
 #include "support/lock_waiters.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace quorvane {
 namespace {
@@ -208,25 +211,22 @@ TEST_F(PageCommandsTest, SaveSettingsArgumentErrorsNameTheCommandAndTheKey) {
 class LockHeldByAnotherProcess {
  public:
   explicit LockHeldByAnotherProcess(const fs::path& lock) : lock_(lock) {
-    int to_holder[2];
-    int from_holder[2];
-    if (pipe2(to_holder, O_CLOEXEC) != 0 || pipe2(from_holder, O_CLOEXEC) != 0) return;
-    release_ = to_holder[1];
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, to_holder[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, from_holder[1], 1);
-    const std::string path = lock.string();
+    auto to_holder = platform::make_pipe();
+    auto from_holder = platform::make_pipe();
+    const std::optional<fs::path> flock = program_on_path("flock");
+    if (!to_holder || !from_holder || !flock) return;
     // The holder says when it has the lock and keeps it until its input ends.
-    const char* argv[] = {"flock", path.c_str(), "sh", "-c", "echo held; read line", nullptr};
-    const int spawned = posix_spawnp(&holder_, "flock", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(to_holder[0]);
-    close(from_holder[1]);
+    auto holder = platform::OwnedChild::spawn(
+        flock->string(), {"flock", lock.string(), "sh", "-c", "echo held; read line"},
+        testing::merged_environment({}), {to_holder->read.get(), from_holder->write.get(), STDERR_FILENO});
+    to_holder->read.reset();
+    from_holder->write.reset();
+    if (!holder) return;
+    holder_.emplace(std::move(*holder));
+    release_ = std::move(to_holder->write);
     char byte = 0;
-    pollfd ready{from_holder[0], POLLIN, 0};
-    held_ = spawned == 0 && poll(&ready, 1, 120'000) == 1 && read(from_holder[0], &byte, 1) == 1;
-    close(from_holder[0]);
+    pollfd ready{from_holder->read.get(), POLLIN, 0};
+    held_ = poll(&ready, 1, 120'000) == 1 && read(from_holder->read.get(), &byte, 1) == 1;
     if (!held_) return;
     releaser_ = std::thread([this] {
       // A request that waits unseen is let go at the end, so that the test fails instead of hanging.
@@ -244,8 +244,7 @@ class LockHeldByAnotherProcess {
     stop_ = true;
     if (releaser_.joinable()) releaser_.join();
     release();
-    int status = 0;
-    if (holder_ > 0) waitpid(holder_, &status, 0);
+    if (holder_) (void)holder_->wait();
   }
   LockHeldByAnotherProcess(const LockHeldByAnotherProcess&) = delete;
   LockHeldByAnotherProcess& operator=(const LockHeldByAnotherProcess&) = delete;
@@ -255,13 +254,24 @@ class LockHeldByAnotherProcess {
   bool released_for_a_waiter() const { return released_for_a_waiter_; }
 
  private:
-  void release() {
-    if (release_ >= 0) close(std::exchange(release_, -1));
+  void release() { release_.reset(); }
+
+  // The first `name` on the search path, as a shell would find it.
+  static std::optional<fs::path> program_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path != nullptr ? path : "";
+    while (!folders.empty()) {
+      const std::string_view folder = folders.substr(0, folders.find(':'));
+      folders.remove_prefix(std::min(folders.size(), folder.size() + 1));
+      const fs::path candidate = fs::path(folder) / name;
+      if (!folder.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
   }
 
   fs::path lock_;
-  pid_t holder_ = 0;
-  int release_ = -1;
+  std::optional<platform::OwnedChild> holder_;
+  UniqueFd release_;
   bool held_ = false;
   std::atomic<bool> stop_ = false;
   std::atomic<bool> released_for_a_waiter_ = false;

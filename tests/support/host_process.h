@@ -1,10 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -73,10 +72,9 @@ class ProgramConversation {
   ProgramRun finish();
 
  private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
-  int error_ = -1;
+  // The running program and the test's ends of its pipes.
+  struct Running;
+  std::unique_ptr<Running> running_;
 };
 
 // One native-messaging frame: the 4-byte little-endian length and the body.

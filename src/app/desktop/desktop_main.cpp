@@ -8,6 +8,7 @@
 
 #include "app/cannot_start.h"
 #include "app/desktop/desktop_main.h"
+#include "app/desktop_module.h"
 #include "app/exit_codes.h"
 #include "app/standard_error.h"
 #include "app/system_print_platform.h"
@@ -28,7 +29,7 @@ std::shared_ptr<const ServiceEnvironment> system_service_environment() {
   auto platform = std::make_shared<const SystemPrintPlatform>();
   return std::shared_ptr<const ServiceEnvironment>(
       new ServiceEnvironment{StoreLocation::from_known_folders(), platform->get(),
-                             start_setup_window_process},
+                             open_setup_window},
       [platform](const ServiceEnvironment* environment) { delete environment; });
 }
 

@@ -1,8 +1,9 @@
 #include "app/desktop_module.h"
 
 #include "app/desktop/desktop_main.h"
+#include "platform/linux/own_process_linux.h"
+#include "platform/own_process.h"
 #include "platform/program_module.h"
-#include "service/request_dispatch.h"
 
 namespace quorvane {
 
@@ -15,6 +16,11 @@ std::expected<int, std::string> run_desktop_module() {
   return (*desktop_main)();
 }
 
-std::expected<void, std::string> open_setup_window() { return start_setup_window_process(); }
+// This executable again, as the desktop role.
+std::expected<void, std::string> open_setup_window() {
+  auto path = platform::own_executable_path();
+  if (!path) return std::unexpected(path.error());
+  return platform::start_detached(*path, {"--gui"});
+}
 
 }  // namespace quorvane

@@ -9,6 +9,7 @@
 
 #include "base/linux/file_mode.h"
 #include "base/linux/unique_fd.h"
+#include "base/linux/write_all.h"
 #include "base/os_error.h"
 #include "base/random_bytes.h"
 
@@ -19,18 +20,6 @@ constexpr mode_t kPrivateFile = 0600;
 constexpr mode_t kPublicFile = 0644;
 constexpr mode_t kPrivateFolder = 0700;
 
-// 0, or the errno of the failed write.
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
 // Creates `path` with exactly `mode`, never through a link and never over an existing file, and
 // writes `bytes`; with `durable`, on the disk before it returns. Removes the file again on any
 // failure after creating it.
@@ -40,9 +29,9 @@ std::expected<void, std::string> write_new_file(const std::filesystem::path& pat
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd.valid()) return std::unexpected(os_error_text(errno));
   int error = make_private(fd.get(), true, mode);
-  if (error == 0) error = write_all(fd.get(), bytes);
+  if (error == 0) error = write_all(fd.get(), bytes).error;
   if (error == 0 && durable && ::fsync(fd.get()) != 0) error = errno;
-  if (error == 0 && ::close(fd.release()) != 0) error = errno;
+  if (error == 0) error = fd.close();
   if (error != 0) {
     (void)::unlink(path.c_str());
     return std::unexpected(os_error_text(error));

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace quorvane {
@@ -27,9 +28,13 @@ class UniqueFd {
   [[nodiscard]] bool valid() const { return fd_ >= 0; }
   // Gives the descriptor up without closing it.
   [[nodiscard]] int release() { return std::exchange(fd_, -1); }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+  void reset() { (void)close(); }
+  // Closes it now, for a caller that needs to know the close went well (a written file's last
+  // error may come only here). 0, or the errno of the close.
+  [[nodiscard]] int close() {
+    const int fd = std::exchange(fd_, -1);
+    if (fd < 0 || ::close(fd) == 0) return 0;
+    return errno;
   }
 
  private:

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <expected>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -581,11 +583,16 @@ class CupsSpooler final : public Spooler {
 
   static DeviceMode driver_defaults(const std::string& name, const PrinterFacts& printer) {
     DeviceMode mode{};
-    for (std::size_t i = 0; i < 31 && i < name.size(); ++i) {
-      mode.dmDeviceName[i] = static_cast<unsigned char>(name[i]) < 0x80
-                                 ? static_cast<char16_t>(name[i])
-                                 : u'?';
-    }
+    // The name in UTF-16 as the print sequence gave it, cut to what leaves room for the
+    // terminator and never inside a surrogate pair.
+    const std::u16string device_name = utf16_from_utf8_lossy(name);
+    constexpr std::size_t kRoom = std::size(mode.dmDeviceName) - 1;
+    std::size_t length = 0;
+    for_each_character(std::u16string_view(device_name),
+                       [&](const DecodedCharacter& c, std::size_t at) {
+                         if (at + c.length <= kRoom) length = at + c.length;
+                       });
+    std::copy_n(device_name.data(), length, mode.dmDeviceName);
     mode.dmSpecVersion = 0x0401;
     mode.dmSize = sizeof(DeviceMode);
     mode.dmFields = kDmOrientation | kDmPaperSize | kDmPaperLength | kDmPaperWidth | kDmCopies |

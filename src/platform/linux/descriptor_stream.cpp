@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "base/linux/write_all.h"
 #include "base/os_error.h"
 
 namespace quorvane::platform {
@@ -42,23 +43,18 @@ class DescriptorStream final : public ByteStream {
   }
 
   std::expected<void, std::string> write_all(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(output_fd_, bytes.data(), bytes.size());
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-      } else if (n == 0) {
-        return std::unexpected(os_error_text(EIO));
-      } else if (errno == EINTR) {
-        continue;
-      } else if (errno == EAGAIN) {
+    for (;;) {
+      const WriteAllResult result = quorvane::write_all(output_fd_, bytes);
+      bytes.remove_prefix(result.written);
+      if (result.error == 0) return {};
+      if (result.error == EAGAIN) {
         if (auto ready = wait_until_ready(output_fd_, true); !ready) return ready;
-      } else if (errno == EBADF) {
+      } else if (result.error == EBADF) {
         return {};
       } else {
-        return std::unexpected(last_os_error_text());
+        return std::unexpected(os_error_text(result.error));
       }
     }
-    return {};
   }
 
  private:

@@ -17,19 +17,14 @@ FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) {
-      ::close(static_cast<int>(fd_));
-    }
+    const UniqueFd previous(static_cast<int>(fd_));
     fd_ = std::exchange(other.fd_, -1);
   }
   return *this;
 }
 
-FileLock::~FileLock() {
-  if (fd_ >= 0) {
-    ::close(static_cast<int>(fd_));
-  }
-}
+// The portable header holds the descriptor as a number; closing it is left to UniqueFd.
+FileLock::~FileLock() { UniqueFd(static_cast<int>(fd_)).reset(); }
 
 std::expected<FileLock, std::string> FileLock::acquire(const std::filesystem::path& path) {
   // Only its owner may open the file: anyone who can open it can hold the lock for as long as

@@ -13,8 +13,11 @@
 #include <cerrno>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "base/linux/unique_fd.h"
+#include "base/linux/write_all.h"
 #include "base/os_error.h"
 #include "platform/linux/child_pipe.h"
 #include "platform/linux/owned_child.h"
@@ -26,15 +29,12 @@ using Clock = std::chrono::steady_clock;
 
 // The whole input in an anonymous file, so that the child reads it at its own pace and the
 // parent never blocks on a pipe.
-std::expected<Fd, std::string> input_file(std::span<const std::uint8_t> input) {
-  Fd file(::memfd_create("quorvane-input", MFD_CLOEXEC));
-  if (file.get() < 0) return std::unexpected(os_error_text(errno));
-  std::size_t done = 0;
-  while (done < input.size()) {
-    const ssize_t n = ::write(file.get(), input.data() + done, input.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(os_error_text(errno));
-    done += static_cast<std::size_t>(n);
+std::expected<UniqueFd, std::string> input_file(std::span<const std::uint8_t> input) {
+  UniqueFd file(::memfd_create("quorvane-input", MFD_CLOEXEC));
+  if (!file.valid()) return std::unexpected(os_error_text(errno));
+  const std::string_view bytes(reinterpret_cast<const char*>(input.data()), input.size());
+  if (const int error = write_all(file.get(), bytes).error; error != 0) {
+    return std::unexpected(os_error_text(error));
   }
   if (::lseek(file.get(), 0, SEEK_SET) != 0) return std::unexpected(os_error_text(errno));
   return file;
@@ -64,7 +64,7 @@ std::string system_stop_text(int code) { return "signal " + std::to_string(code)
 
 struct LimitedProcess::State {
   OwnedChild child;
-  Fd output;
+  UniqueFd output;
   Clock::time_point deadline;
   std::optional<std::size_t> output_limit;
 };
@@ -81,8 +81,8 @@ std::expected<LimitedProcess, std::string> LimitedProcess::start(
   if (!output) return std::unexpected(output.error());
   // A larger pipe moves a large answer in fewer rounds; the default size still works.
   (void)::fcntl(output->read.get(), F_SETPIPE_SZ, 1 << 20);
-  Fd null_error(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-  if (null_error.get() < 0) return std::unexpected(os_error_text(errno));
+  UniqueFd null_error(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (!null_error.valid()) return std::unexpected(os_error_text(errno));
 
   auto child = OwnedChild::spawn(program.string(), {stdin_file->get(), output->write.get(), null_error.get()});
   if (!child) return std::unexpected(child.error());
@@ -107,7 +107,7 @@ std::expected<LimitedProcess, std::string> LimitedProcess::start(
 
 std::expected<LimitedProcessEnd, std::string> LimitedProcess::finish() {
   OwnedChild& child = state_->child;
-  Fd& output = state_->output;
+  UniqueFd& output = state_->output;
   const Clock::time_point deadline = state_->deadline;
   const std::size_t output_limit = state_->output_limit.value_or(std::numeric_limits<std::size_t>::max());
 
@@ -149,8 +149,8 @@ std::expected<LimitedProcessEnd, std::string> LimitedProcess::finish() {
     return end;
   }
   // Its output is closed; it has the rest of the wall time to end.
-  Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0)));
-  if (pidfd.get() < 0) return std::unexpected(os_error_text(errno));
+  UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0)));
+  if (!pidfd.valid()) return std::unexpected(os_error_text(errno));
   auto ended = readable_before(pidfd.get(), deadline);
   if (!ended) return std::unexpected(ended.error());
   if (!*ended) {

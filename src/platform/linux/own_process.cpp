@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/os_error.h"
+#include "platform/linux/own_process_linux.h"
 #include "platform/linux/owned_child.h"
 
 namespace quorvane::platform {

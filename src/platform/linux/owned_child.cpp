@@ -11,6 +11,7 @@
 
 #include "base/linux/unique_fd.h"
 #include "base/os_error.h"
+#include "platform/linux/child_pipe.h"
 
 extern char** environ;
 
@@ -51,10 +52,10 @@ bool above_standard(UniqueFd& fd) {
   return true;
 }
 
-}  // namespace
-
-std::expected<OwnedChild, std::string> OwnedChild::spawn(const std::string& program,
-                                                         const ChildStandardFds& standard) {
+// What both spawns share: the streams, the process group, the rest of the descriptors closed.
+std::expected<pid_t, std::string> spawn_child(const std::string& program, char* const argv[],
+                                              char* const environment[],
+                                              const ChildStandardFds& standard) {
   SpawnActions actions;
   if (!actions.ok()) return std::unexpected(os_error_text(ENOMEM));
   int rc = ::posix_spawn_file_actions_adddup2(actions.get(), standard.input, STDIN_FILENO);
@@ -69,12 +70,38 @@ std::expected<OwnedChild, std::string> OwnedChild::spawn(const std::string& prog
   if (rc == 0) rc = ::posix_spawnattr_setpgroup(attributes.get(), 0);
   if (rc != 0) return std::unexpected(os_error_text(rc));
 
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = -1;
   // glibc reports a failed exec of the child here, as the error of the spawn itself.
-  rc = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv, environ);
+  rc = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv, environment);
   if (rc != 0) return std::unexpected(os_error_text(rc));
-  return OwnedChild(pid);
+  return pid;
+}
+
+// Pointers into `texts`, ended by a null one, as exec takes them.
+std::vector<char*> null_ended(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+std::expected<OwnedChild, std::string> OwnedChild::spawn(const std::string& program,
+                                                         const ChildStandardFds& standard) {
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  auto pid = spawn_child(program, argv, environ, standard);
+  if (!pid) return std::unexpected(pid.error());
+  return OwnedChild(*pid);
+}
+
+std::expected<OwnedChild, std::string> OwnedChild::spawn(const std::string& program,
+                                                         std::vector<std::string> argv,
+                                                         std::vector<std::string> environment,
+                                                         const ChildStandardFds& standard) {
+  auto pid = spawn_child(program, null_ended(argv).data(), null_ended(environment).data(), standard);
+  if (!pid) return std::unexpected(pid.error());
+  return OwnedChild(*pid);
 }
 
 std::expected<void, std::string> OwnedChild::start_detached(const std::string& program,
@@ -83,19 +110,17 @@ std::expected<void, std::string> OwnedChild::start_detached(const std::string& p
   // after fork only async-signal-safe calls are made. The descriptors sit above the standard
   // ones, which the child overwrites, and close on exec.
   std::vector<std::string> argument_copies = argv;
-  std::vector<char*> arguments;
-  for (auto& argument : argument_copies) arguments.push_back(argument.data());
-  arguments.push_back(nullptr);
+  std::vector<char*> arguments = null_ended(argument_copies);
   char** environment = environ;
   UniqueFd null_device(::open("/dev/null", O_RDWR | O_CLOEXEC));
   if (!null_device.valid() || !above_standard(null_device)) {
     return std::unexpected(os_error_text(errno));
   }
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(os_error_text(errno));
   // The child reports a failed exec through this pipe; a successful exec closes it.
-  UniqueFd report_read(ends[0]);
-  UniqueFd report_write(ends[1]);
+  auto report_pipe = make_pipe();
+  if (!report_pipe) return std::unexpected(report_pipe.error());
+  UniqueFd& report_read = report_pipe->read;
+  UniqueFd& report_write = report_pipe->write;
   if (!above_standard(report_write)) return std::unexpected(os_error_text(errno));
 
   const pid_t middle_pid = ::fork();

@@ -25,6 +25,11 @@ class OwnedChild {
   // operating system's error text, a failed exec included.
   [[nodiscard]] static std::expected<OwnedChild, std::string> spawn(const std::string& program,
                                                                     const ChildStandardFds& standard);
+  // The same with `argv` as its argument list (its name first) and `environment` ("NAME=value"
+  // texts) as the whole of its environment.
+  [[nodiscard]] static std::expected<OwnedChild, std::string> spawn(
+      const std::string& program, std::vector<std::string> argv,
+      std::vector<std::string> environment, const ChildStandardFds& standard);
 
   // Starts the file at `program` with the argument list `argv` (its name first) and lets it go: it
   // is neither waited for nor killed, and leaves no zombie behind, since a short-lived middle

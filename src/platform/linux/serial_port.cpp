@@ -8,8 +8,11 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "base/linux/unique_fd.h"
+#include "base/linux/write_all.h"
 #include "base/os_error.h"
 #include "platform/linux/serial_port_linux.h"
 
@@ -45,20 +48,18 @@ std::optional<unsigned> com_number(std::string_view name) {
 
 class RfcommPort final : public SerialPort {
  public:
-  RfcommPort(int fd, std::chrono::milliseconds timeout) : fd_(fd), timeout_(timeout) {}
-  ~RfcommPort() override { ::close(fd_); }
-  RfcommPort(const RfcommPort&) = delete;
-  RfcommPort& operator=(const RfcommPort&) = delete;
+  RfcommPort(UniqueFd fd, std::chrono::milliseconds timeout)
+      : fd_(std::move(fd)), timeout_(timeout) {}
 
   std::expected<void, std::string> write_all(std::span<const std::uint8_t> bytes) override {
     while (!bytes.empty()) {
       if (auto ready = wait_for(POLLOUT); !ready) return ready;
-      ssize_t count = ::write(fd_, bytes.data(), bytes.size());
-      if (count < 0) {
-        if (errno == EINTR || errno == EAGAIN) continue;
-        return std::unexpected(os_error_text(errno));
+      const WriteAllResult result = quorvane::write_all(
+          fd_.get(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      bytes = bytes.subspan(result.written);
+      if (result.error != 0 && result.error != EAGAIN) {
+        return std::unexpected(os_error_text(result.error));
       }
-      bytes = bytes.subspan(static_cast<std::size_t>(count));
     }
     return {};
   }
@@ -66,7 +67,7 @@ class RfcommPort final : public SerialPort {
   std::expected<void, std::string> read_exact(std::span<std::uint8_t> bytes) override {
     while (!bytes.empty()) {
       if (auto ready = wait_for(POLLIN); !ready) return ready;
-      ssize_t count = ::read(fd_, bytes.data(), bytes.size());
+      ssize_t count = ::read(fd_.get(), bytes.data(), bytes.size());
       if (count < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
         return std::unexpected(os_error_text(errno));
@@ -78,7 +79,7 @@ class RfcommPort final : public SerialPort {
   }
 
   std::expected<void, std::string> purge_input() override {
-    if (::tcflush(fd_, TCIFLUSH) != 0) return std::unexpected(os_error_text(errno));
+    if (::tcflush(fd_.get(), TCIFLUSH) != 0) return std::unexpected(os_error_text(errno));
     return {};
   }
 
@@ -91,7 +92,7 @@ class RfcommPort final : public SerialPort {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (left.count() < 0) left = std::chrono::milliseconds(0);
-      pollfd fd{fd_, events, 0};
+      pollfd fd{fd_.get(), events, 0};
       int rc = ::poll(&fd, 1, static_cast<int>(left.count()));
       if (rc > 0) return {};
       if (rc == 0) return std::unexpected(std::string(kSerialTimedOut));
@@ -99,7 +100,7 @@ class RfcommPort final : public SerialPort {
     }
   }
 
-  int fd_;
+  UniqueFd fd_;
   std::chrono::milliseconds timeout_;
 };
 
@@ -118,9 +119,10 @@ class RfcommPorts final : public SerialPorts {
 
     // A blocking open: on an RFCOMM device it is the open that waits for the Bluetooth link,
     // bounded by the kernel's connection attempt, and an unreachable printer fails here.
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(os_error_text(errno));
-    auto port = std::make_unique<RfcommPort>(fd, settings.timeout);
+    UniqueFd opened(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!opened.valid()) return std::unexpected(os_error_text(errno));
+    const int fd = opened.get();
+    auto port = std::make_unique<RfcommPort>(std::move(opened), settings.timeout);
 
     // The port is ours alone while we hold it. The kernel drops the lock however the holder
     // ends; the terminal's exclusive flag (TIOCEXCL) would outlive a killed holder for as long as

@@ -2,17 +2,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "base/linux/write_all.h"
 
 namespace quorvane::platform {
 
-void write_standard_error(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// Nothing is left to tell of a failure to write the error itself.
+void write_standard_error(std::string_view bytes) { (void)write_all(STDERR_FILENO, bytes); }
 
 }  // namespace quorvane::platform

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "base/linux/unique_fd.h"
 #include "base/utf8_utf16.h"
 #include "platform/linux/descriptor_stream.h"
 
@@ -20,11 +21,10 @@ std::unique_ptr<ByteStream> standard_byte_stream() {
 void hold_missing_standard_streams() {
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {
     if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-      const int null_fd = ::open("/dev/null", O_RDWR);
-      if (null_fd >= 0 && null_fd != fd) {
-        ::dup2(null_fd, fd);
-        ::close(null_fd);
-      }
+      // Kept where it is when the open took the missing descriptor's place itself.
+      UniqueFd null_fd(::open("/dev/null", O_RDWR));
+      if (null_fd.get() == fd) (void)null_fd.release();
+      if (null_fd.valid()) ::dup2(null_fd.get(), fd);
     }
   }
 }

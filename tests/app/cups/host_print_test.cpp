@@ -1,9 +1,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,9 +13,13 @@
 #include <optional>
 #include <thread>
 
+#include "base/linux/unique_fd.h"
+#include "base/linux/write_all.h"
 #include "host_session.h"
 #include "json/value.h"
 #include "platform/file_lock.h"
+#include "platform/linux/child_pipe.h"
+#include "platform/linux/owned_child.h"
 #include "support/cups_capture.h"
 #include "support/lock_waiters.h"
 
@@ -92,50 +95,35 @@ std::string query_text(const std::filesystem::path& database, const std::string&
 class LiveHost {
  public:
   explicit LiveHost(const std::map<std::string, std::string>& overrides) {
-    std::vector<std::string> env_text = merged_environment(overrides);
-    std::vector<char*> envp;
-    for (auto& text : env_text) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::string program = kExecutable.string();
-    std::string role = "--native-host";
-    char* argv[] = {program.data(), role.data(), nullptr};
-
-    int in_pipe[2];
-    int out_pipe[2];
-    if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(in_pipe[0]);
-    close(out_pipe[1]);
-    input_ = in_pipe[1];
-    output_ = out_pipe[0];
+    auto in = platform::make_pipe();
+    auto out = platform::make_pipe();
+    if (!in || !out) return;
+    const std::string program = kExecutable.string();
+    auto child = platform::OwnedChild::spawn(program, {program, "--native-host"},
+                                             merged_environment(overrides),
+                                             {in->read.get(), out->write.get(), STDERR_FILENO});
+    if (!child) return;
+    child_.emplace(std::move(*child));
+    input_ = std::move(in->write);
+    output_ = std::move(out->read);
   }
+  // With its input closed the host ends by itself; one that has not within 10 s is killed.
   ~LiveHost() {
-    if (input_ >= 0) close(input_);
-    if (pid_ > 0) {
-      for (int i = 0; i < 1000 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      if (waitpid(pid_, nullptr, WNOHANG) == 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-      }
+    input_.reset();
+    if (!child_) return;
+    UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, child_->pid(), 0)));
+    pollfd ready{ended.get(), POLLIN, 0};
+    while (ended.valid() && poll(&ready, 1, 10'000) < 0 && errno == EINTR) {
     }
-    if (output_ >= 0) close(output_);
   }
   LiveHost(const LiveHost&) = delete;
   LiveHost& operator=(const LiveHost&) = delete;
 
-  [[nodiscard]] bool started() const { return pid_ > 0; }
+  [[nodiscard]] bool started() const { return child_.has_value(); }
 
   bool send(std::string_view body) {
-    const std::string frame = native_frame(body);
     signal(SIGPIPE, SIG_IGN);
-    return write(input_, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size());
+    return write_all(input_.get(), native_frame(body)).error == 0;
   }
 
   // The next reply body; none when none comes within 30 s.
@@ -150,27 +138,23 @@ class LiveHost {
                                      static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[3])) << 24;
         if (bytes.size() >= 4 + length) return bytes.substr(4, length);
       }
-      pollfd ready{output_, POLLIN, 0};
+      pollfd ready{output_.get(), POLLIN, 0};
       if (poll(&ready, 1, 100) <= 0) continue;
       char buffer[4096];
-      const ssize_t n = read(output_, buffer, sizeof buffer);
+      const ssize_t n = read(output_.get(), buffer, sizeof buffer);
       if (n <= 0) return std::nullopt;
       bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return std::nullopt;
   }
 
-  void kill_now() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
+  void kill_now() { child_.reset(); }
 
   // What the host's open descriptors that are sockets point at.
   [[nodiscard]] std::vector<std::string> open_sockets() const {
     std::vector<std::string> sockets;
     std::error_code error;
-    const std::filesystem::path folder = "/proc/" + std::to_string(pid_) + "/fd";
+    const std::filesystem::path folder = "/proc/" + std::to_string(child_->pid()) + "/fd";
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
       const auto target = std::filesystem::read_symlink(entry.path(), error);
       if (!error && target.string().starts_with("socket:")) sockets.push_back(target.string());
@@ -179,9 +163,10 @@ class LiveHost {
   }
 
  private:
-  pid_t pid_ = 0;
-  int input_ = -1;
-  int output_ = -1;
+  // Dropping the child kills it and reaps it.
+  std::optional<platform::OwnedChild> child_;
+  UniqueFd input_;
+  UniqueFd output_;
 };
 
 class HostPrint : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <variant>
 
@@ -187,6 +188,11 @@ TEST_F(CupsPrintTest, ADeviceContextDrawsAtTheResolutionOfTheQueueItNames) {
   for (const Row& row : rows) {
     platform::PrinterHandle handle = 0;
     ASSERT_TRUE(spooler->open_printer(row.closed, &handle));
+    platform::DeviceMode defaults{};
+    ASSERT_EQ(spooler->document_properties(handle, row.closed, &defaults, nullptr,
+                                           platform::kDmOutBuffer),
+              platform::kIdOk);
+    EXPECT_EQ(std::u16string_view(defaults.dmDeviceName), row.closed);
     ASSERT_TRUE(spooler->close_printer(handle));
     platform::DeviceContext dc = spooler->create_dc(u"WINSPOOL", row.drawn, &mode);
     ASSERT_NE(dc, 0U);
