@@ -29,7 +29,7 @@ fresh=(bash scripts/check-fresh-machine.sh)
 [ "$(id -u)" -eq 0 ] || fresh=(sudo "${fresh[@]}")
 mkdir -p build
 "${fresh[@]}" > build/fresh-machine.log 2>&1 &
-fresh_pid=$! fresh_start=$SECONDS
+fresh_pid=$! fresh_started=$(date +%s)
 stop_fresh() {
   [ -n "$fresh_pid" ] || return 0
   kill -TERM "$fresh_pid" 2>/dev/null || return 0
@@ -80,7 +80,9 @@ waited=$SECONDS fresh_status=0
 wait "$fresh_pid" || fresh_status=$?
 fresh_pid=""
 cat build/fresh-machine.log
-echo "-- fresh Debian 12 took $((SECONDS - fresh_start)) s, $((SECONDS - waited)) s of it after the other stages"
+# Its own time ends with its last line, not when the other stages let it be collected.
+fresh_took=$(($(stat -c %Y build/fresh-machine.log) - fresh_started))
+echo "-- fresh Debian 12 took $fresh_took s, $((SECONDS - waited)) s of it after the other stages"
 if [ "$fresh_status" -ne 0 ]; then
   echo "the run command failed on a fresh Debian 12 (scripts/check-fresh-machine.sh, above)" >&2
   exit 1
